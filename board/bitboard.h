@@ -1,0 +1,206 @@
+// Bitboard: precomputed square and attack tables and bit operations on
+// 64-bit square sets. The tables are built once by initBitboardModule (after
+// the distance tables) and are read-only afterwards, by every thread.
+#ifndef CORVANE_BOARD_BITBOARD_H
+#define CORVANE_BOARD_BITBOARD_H
+
+#include "corvane.h"
+
+// ---------------------------------------------------------------- tables
+
+// The squares of one 16-bit quarter value, as absolute square numbers
+// (16 * quarter + bit), highest square first.
+struct SquareList16 {
+    int32_t count;
+    uint8_t square[16];
+};
+
+struct RookMagic {
+    Bitboard mask;
+    Bitboard multiplier;
+    Bitboard attacks[4096];
+};
+
+struct BishopMagic {
+    Bitboard mask;
+    Bitboard multiplier;
+    Bitboard attacks[512];
+};
+
+constexpr int32_t ROOK_MAGIC_SHIFT = 52;
+constexpr int32_t BISHOP_MAGIC_SHIFT = 55;
+
+extern Bitboard squareBit[64];
+extern Bitboard clearMask[64];
+extern int8_t lowestBit16[65536];
+extern int8_t highestBit16[65536];
+extern int8_t bitCount16[65536];
+extern SquareList16 squareList16[4][65536];
+extern const Bitboard fileMask[8];
+extern const Bitboard rankMask[8];
+extern Bitboard filesBetween[8][8];
+
+extern Bitboard notFileA, notFileH;
+extern Bitboard darkSquares, lightSquares;
+extern Bitboard boardEdge;
+extern Bitboard promotionRank[2];
+
+// [piece code][square]: rows KING, ROOK, KNIGHT, BISHOP, QUEEN, and the pawn
+// capture rows WHITE_PAWN (12) and BLACK_PAWN (13).
+extern Bitboard emptyBoardAttacks[16][64];
+extern Bitboard squaresEastOf[64], squaresWestOf[64];
+extern Bitboard squaresAbove[64], squaresBelow[64];
+// [a][b]: the squares strictly between a and b on a shared line.
+extern Bitboard squaresBetween[64][64];
+// [a][b]: the squares on the line through b and a behind a, seen from b.
+extern Bitboard squaresBeyond[64][64];
+extern RookMagic rookMagic[64];
+extern BishopMagic bishopMagic[64];
+// [colour][castling rights][back-rank occupancy byte]: king destinations.
+extern Bitboard castlingTargets[2][16][256];
+
+int32_t initBitboardModule();
+
+// ---------------------------------------------------------------- operations
+
+// Removes and returns the highest square of the set; NO_SQUARE when empty.
+inline int32_t popHighestSquare(Bitboard* set) {
+    Bitboard s = *set;
+    int32_t square;
+    if (s >> 48) {
+        square = 48 + highestBit16[s >> 48];
+    } else if (s >> 32) {
+        square = 32 + highestBit16[s >> 32];
+    } else if (s >> 16) {
+        square = 16 + highestBit16[s >> 16];
+    } else if (s) {
+        square = highestBit16[s];
+    } else {
+        return NO_SQUARE;
+    }
+    *set = s & clearMask[square];
+    return square;
+}
+
+// Removes and returns the lowest square of the set; NO_SQUARE when empty.
+inline int32_t popLowestSquare(Bitboard* set) {
+    Bitboard s = *set;
+    int32_t square;
+    if (s & 0xffff) {
+        square = lowestBit16[s & 0xffff];
+    } else if ((s >> 16) & 0xffff) {
+        square = 16 + lowestBit16[(s >> 16) & 0xffff];
+    } else if ((s >> 32) & 0xffff) {
+        square = 32 + lowestBit16[(s >> 32) & 0xffff];
+    } else if (s) {
+        square = 48 + lowestBit16[s >> 48];
+    } else {
+        return NO_SQUARE;
+    }
+    *set = s & clearMask[square];
+    return square;
+}
+
+inline int32_t testSquare(Bitboard set, int32_t square) {
+    return (set & squareBit[square]) != 0;
+}
+
+inline int32_t countBits(Bitboard set) {
+    return bitCount16[set & 0xffff] + bitCount16[(set >> 16) & 0xffff] +
+           bitCount16[(set >> 32) & 0xffff] + bitCount16[set >> 48];
+}
+
+// Appends the squares of the set to list (quarter 0 to 3, each quarter from
+// its highest square down); returns the number appended.
+int32_t getSquareList(Bitboard set, uint8_t* list);
+
+inline Bitboard getKingAttacks(int32_t square) {
+    return emptyBoardAttacks[KING][square];
+}
+
+inline Bitboard getKnightAttacks(int32_t square) {
+    return emptyBoardAttacks[KNIGHT][square];
+}
+
+// Slider attacks: in each direction up to and including the first occupied
+// square, whatever its colour.
+inline Bitboard getRookAttacks(int32_t square, Bitboard occupancy) {
+    const RookMagic* m = &rookMagic[square];
+    return m->attacks[((occupancy & m->mask) * m->multiplier) >> ROOK_MAGIC_SHIFT];
+}
+
+inline Bitboard getBishopAttacks(int32_t square, Bitboard occupancy) {
+    const BishopMagic* m = &bishopMagic[square];
+    return m->attacks[((occupancy & m->mask) * m->multiplier) >> BISHOP_MAGIC_SHIFT];
+}
+
+inline Bitboard getQueenAttacks(int32_t square, Bitboard occupancy) {
+    return getRookAttacks(square, occupancy) | getBishopAttacks(square, occupancy);
+}
+
+// Attacks of a man of the code on the square: pawns give their occupied
+// capture squares; codes 0..3 give queen attacks.
+Bitboard getAttacksByPieceCode(int32_t square, int32_t pieceCode, Bitboard occupancy);
+
+// As getAttacksByPieceCode, but a pawn adds its pushes.
+Bitboard getPieceAttacks(int32_t square, int32_t pieceCode, Bitboard occupancy);
+
+inline Bitboard getNonSlidingAttacks(int32_t pieceCode, int32_t square, Bitboard mask) {
+    return emptyBoardAttacks[pieceCode][square] & mask;
+}
+
+// The empty square ahead of a pawn, and from its start rank the square two
+// ahead when both are empty.
+Bitboard getPawnPushes(int32_t color, int32_t square, Bitboard occupancy);
+
+// The square from which a pawn of the colour pushes to the given square.
+int32_t getPawnPushOrigins(int32_t color, int32_t square, Bitboard occupancy);
+
+inline Bitboard getWhitePawnAttacks(Bitboard pawns) {
+    return ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9);
+}
+
+inline Bitboard getBlackPawnAttacks(Bitboard pawns) {
+    return ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
+}
+
+inline Bitboard shiftEast(Bitboard set) { return (set & notFileH) << 1; }
+inline Bitboard shiftWest(Bitboard set) { return (set & notFileA) >> 1; }
+inline Bitboard getSideNeighbours(Bitboard set) { return shiftEast(set) | shiftWest(set); }
+
+// Replaces the set by the union of the king-step neighbours of its squares.
+void spreadToNeighbours(Bitboard* set);
+
+inline Bitboard getFileMask(int32_t file) { return fileMask[file]; }
+inline Bitboard getRankMask(int32_t rank) { return rankMask[rank]; }
+
+// Distance between the lowest and the highest file holding a square; 0 when
+// the set is empty.
+int32_t getFileSpan(Bitboard set);
+
+inline Bitboard getSquaresBetween(int32_t a, int32_t b) { return squaresBetween[a][b]; }
+inline Bitboard getSquaresBeyond(int32_t a, int32_t b) { return squaresBeyond[a][b]; }
+
+// The set united with the squares between a and each of its squares.
+Bitboard addSquaresBetween(int32_t a, Bitboard set);
+
+// What a slider on a attacks behind a as seen from b, under the position's
+// occupancy.
+inline Bitboard getRookAttacksBeyond(const Position* position, int32_t a, int32_t b) {
+    return getRookAttacks(a, position->allPieces) & squaresBeyond[a][b];
+}
+
+inline Bitboard getBishopAttacksBeyond(const Position* position, int32_t a, int32_t b) {
+    return getBishopAttacks(a, position->allPieces) & squaresBeyond[a][b];
+}
+
+inline Bitboard getCastlingTargets(int32_t color, int32_t castlingRights, Bitboard occupancy) {
+    uint32_t byte = color == WHITE ? (uint32_t)(occupancy & 0xff) : (uint32_t)(occupancy >> 56);
+    return castlingTargets[color][castlingRights][byte];
+}
+
+inline int32_t getMirroredSquare(int32_t square, int32_t flag) {
+    return flag ? square ^ 56 : square;
+}
+
+#endif
