@@ -1,0 +1,105 @@
+// Pgn module: game records and move trees, SAN move text, PGN reading and
+// writing, and the index of the games in a PGN file.
+#ifndef CORVANE_BOARD_PGN_H
+#define CORVANE_BOARD_PGN_H
+
+#include <cstdio>
+
+#include "corvane.h"
+
+// ---------------------------------------------------------------- game records
+
+constexpr int32_t PGN_TAG_SIZE = 256;      // a tag value: at most 255 characters
+constexpr int32_t PGN_TAG_COUNT = 17;
+constexpr int32_t PGN_TAG_LINE_SIZE = 273; // "[" 11-letter name " \"" 255 "\"]\n" and NUL
+constexpr int32_t SAN_BUFFER_SIZE = 22;    // longest SAN text (the illegal-move text) and NUL
+
+struct MoveNode {
+    int32_t from;           // -1 in a fresh node
+    int32_t to;             // -1 in a fresh node
+    int32_t promotion;      // promotion type as in the move word, 0 none
+    Position position;      // the position before this move
+    MoveNode* parent;
+    MoveNode* next;         // the following move of the same line
+    MoveNode* alternative;  // first move of a variation replacing this move
+    char* comment;          // heap text, NULL when none
+    char* glyphs;           // heap text ("$1" or "$1 $14"), NULL when none
+};
+
+// Tag values in the order the reader looks for them and the writer prints
+// them; an empty value means the tag is absent.
+struct GameRecord {
+    char event[PGN_TAG_SIZE];
+    char site[PGN_TAG_SIZE];
+    char date[PGN_TAG_SIZE];
+    char round[PGN_TAG_SIZE];
+    char white[PGN_TAG_SIZE];
+    char black[PGN_TAG_SIZE];
+    char result[PGN_TAG_SIZE];
+    char setUp[PGN_TAG_SIZE];
+    char fen[PGN_TAG_SIZE];
+    char whiteTitle[PGN_TAG_SIZE];
+    char blackTitle[PGN_TAG_SIZE];
+    char whiteElo[PGN_TAG_SIZE];
+    char blackElo[PGN_TAG_SIZE];
+    char eco[PGN_TAG_SIZE];
+    char nic[PGN_TAG_SIZE];
+    char timeControl[PGN_TAG_SIZE];
+    char termination[PGN_TAG_SIZE];
+    char* movetext;         // heap copy of the movetext read, NULL when none
+    MoveNode* firstMove;    // first node of the main line, NULL: no moves
+    MoveNode* lastMove;     // last node appended by appendMoveToGame
+};
+
+void clearGameRecord(GameRecord* game);
+void resetGameRecord(GameRecord* game);
+void freeGameRecord(GameRecord* game);
+MoveNode* newMoveNode(const Position* position, MoveNode* parent);
+void freeMoveNodes(MoveNode* node);
+Move getNodeMove(const MoveNode* node);
+int32_t appendMoveToGame(GameRecord* game, Move move);
+void appendVariation(MoveNode* node, MoveNode* variation);
+void setupPositionFromGame(SearchContext* context, const GameRecord* game);
+void gameFromPv(const SearchContext* context, GameRecord* game);
+
+// ---------------------------------------------------------------- SAN
+
+extern char sanPieceLetter[16];
+
+int32_t initPgnModule();
+void moveToSan(SearchContext* context, Move move, char* buffer);
+int32_t getSanAmbiguity(SearchContext* context, Move move);
+Move parseSanMove(const char* token, const Position* position);
+Move parseCastlingMove(const Position* position, const char* text);
+Move parsePieceMove(const Position* position, const char* text, int32_t pieceType);
+Move parsePawnMove(const Position* position, const char* text);
+
+// ---------------------------------------------------------------- PGN text
+
+char* writePgnGame(const GameRecord* game);
+char* writePgnTags(const GameRecord* game);
+char* formatPgnTag(const char* name, const char* value, char* buffer);
+char* getMovetext(const MoveNode* node, const char* result);
+int32_t readPgnGame(const char* text, GameRecord* game);
+void readPgnTag(const char* text, const char* name, char* field);
+MoveNode* parseMovetext(const char* text, const Position* position);
+MoveNode* parseMovetextTokens(const char* text, int32_t* index, const Position* position);
+
+// ---------------------------------------------------------------- PGN file index
+
+struct PgnFile {
+    uint64_t* gameOffsets;  // entry i: offset of game i + 1; after the last: file length + 1
+    uint64_t capacity;
+    uint64_t gameCount;
+    FILE* file;
+};
+
+int32_t openPgnFile(PgnFile* pgnFile, const char* path);
+void closePgnFile(PgnFile* pgnFile);
+int32_t indexPgnFile(PgnFile* pgnFile);
+int32_t scanPgnChunk(PgnFile* pgnFile, int32_t state, const char* block, int32_t length,
+                     uint64_t blockOffset);
+char* readGameText(PgnFile* pgnFile, uint64_t n);
+GameRecord* loadGameFromPgnFile(PgnFile* pgnFile, uint64_t n);
+
+#endif
