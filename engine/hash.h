@@ -36,7 +36,7 @@ int32_t setHashTableSize(HashTable* table, int32_t bits);
 void resetHashTable(HashTable* table);
 // The number of index bits of a table of the given size: the largest c with
 // 16 * 2^c <= megabytes * 2^20 (0 below 16 bytes), at most 56.
-int32_t getHashTableBitsForMb(uint64_t megabytes);
+int32_t getHashTableBitsForMb(uint32_t megabytes);
 // Resizes and clears sharedHashTable for the given number of megabytes.
 // Returns the result of setHashTableSize.
 int32_t setHashTableSizeMb(uint32_t megabytes);
