@@ -17,7 +17,7 @@ char promotionLetter[16] = {0, 0, 0, 0, 'K', 0, 'R', 0, 'N', 0, 'B', 0, 'P', 0, 
 // so the protocol channel stays clean and a lost log does not flood the GUI.
 static std::atomic<bool> logFailureReported{false};
 
-static bool isWhiteSpace(char c) {
+bool isWhiteSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 

@@ -22,6 +22,9 @@ extern char promotionLetter[16];
 // Empties "corvane.log". Returns 0.
 int32_t initToolsModule();
 
+// The standard white-space class (blank, tab, newline, vertical tab, form
+// feed, carriage return); safe for any char value.
+bool isWhiteSpace(char c);
 // Removes leading and trailing white space in place.
 void trimText(char* text);
 // New heap copy (malloc) of the text up to the first character of the

@@ -1,7 +1,14 @@
-// Program start: command line, distance tables, module initialisation.
+// Program start: command line, distance tables, module initialisation and
+// the batch run.
 #include "engine/startup.h"
 
+#include "board/bitboard.h"
+#include "board/tools.h"
+#include "engine/xboard.h"
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
 
@@ -9,8 +16,22 @@ int32_t fileDistance[64][64];
 int32_t rankDistance[64][64];
 int32_t distance[64][64];
 int32_t taxicabDistance[64][64];
-int32_t castlingRightsOfColor[2] = {3, 12};
-int32_t historyPieceOffset[16];
+
+// Castling-right bits of White and of Black.
+int32_t castlingRightsOfColor[2] = {
+    CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG, CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG};
+
+// Offset of each piece's 4096-entry block in a history table: king, queen,
+// rook, bishop, knight, pawn, the white blocks first, then the black ones.
+int32_t historyPieceOffset[16] = {
+    0,     0,     0,     0,
+    0,     24576, // kings
+    8192,  32768, // rooks
+    16384, 40960, // knights
+    12288, 36864, // bishops
+    20480, 45056, // pawns
+    4096,  28672, // queens
+};
 
 void buildDistanceTables() {
     for (int32_t a = 0; a < 64; a++) {
@@ -25,13 +46,94 @@ void buildDistanceTables() {
     }
 }
 
-void parseCommandLine(int, char**, CommandLineOptions*) {}
+void parseCommandLine(int32_t argc, char** argv, CommandLineOptions* out) {
+    out->moduleTest = 0;
+    out->uciMode = 1;
+    out->evaluationOnly = 0;
+    out->testSuiteFile = nullptr;
+    out->bookFile = nullptr;
+    out->tablebasePath = nullptr;
+    for (int32_t i = 0; i < argc; i++) {
+        const char* argument = argv[i];
+        bool valueFollows = i + 1 < argc;
+        if (strcmp(argument, "-m") == 0) {
+            out->moduleTest = 1;
+            out->uciMode = 0;
+        } else if (strcmp(argument, "-d") == 0) {
+            out->evaluationOnly = 1;
+        } else if (strcmp(argument, "-t") == 0 && valueFollows) {
+            out->uciMode = 0;
+            out->testSuiteFile = argv[++i];
+        } else if (strcmp(argument, "-e") == 0 && valueFollows) {
+            out->tablebasePath = argv[++i];
+        } else if (strcmp(argument, "-b") == 0 && valueFollows) {
+            out->bookFile = argv[++i];
+        }
+    }
+}
 
-void initializeAllModules() {}
-
-int runProgram(int argc, char** argv) {
-    parseCommandLine(argc, argv, &commandLineOptions);
+void initializeAllModules() {
     buildDistanceTables();
-    initializeAllModules();
+    // castlingRightsOfColor and historyPieceOffset are constant tables.
+    // The module initialisers, in this order:
+    initToolsModule(); // first: empties the log file before anyone writes to it
+    // initCoordinationModule
+    initBitboardModule();
+    // initPositionModule
+    // initMovegenerationModule
+    // initSearchModule
+    // initDefaultHashTable
+    // initPgnModule
+    // initTablebaseModule
+    // initEvaluationModule
+    initXboardModule();
+}
+
+// ---------------------------------------------------------------- batch run
+
+// The module self-tests of -m. Returns 0 when all passed. The self-test
+// driver is not built yet, so there is nothing to run.
+static int32_t runSelfTestStep() {
     return 0;
+}
+
+// The test suite of -t. Returns 0, or -1 when the file cannot be opened.
+// The suite runner is not built yet; only its failure on an unreadable file
+// is in place.
+static int32_t runTestSuiteStep(const char* fileName) {
+    FILE* file = fopen(fileName, "r");
+    if (file == nullptr) {
+        return -1;
+    }
+    fclose(file);
+    return 0;
+}
+
+// The opening book of -b, built from the games of a PGN file. The book
+// writer is not built yet.
+static void runBookStep(const char*) {}
+
+static int32_t runBatch(const CommandLineOptions* options) {
+    if (options->moduleTest && runSelfTestStep() != 0) {
+        printOrLog("\n##### Moduletest failed! #####\n");
+        return -1;
+    }
+    if (options->testSuiteFile != nullptr && runTestSuiteStep(options->testSuiteFile) != 0) {
+        return -1;
+    }
+    if (options->bookFile != nullptr) {
+        runBookStep(options->bookFile);
+    }
+    printOrLog("Main thread terminated.\n");
+    return 0;
+}
+
+int32_t runProgram(int32_t argc, char** argv) {
+    parseCommandLine(argc, argv, &commandLineOptions);
+    initializeAllModules();
+    if (commandLineOptions.uciMode) {
+        runUciLoop();
+        return 0;
+    }
+    return runBatch(&commandLineOptions);
 }
