@@ -13,4 +13,87 @@ extern int32_t valueQueenOpening, valueQueenEndgame;
 extern int32_t valueBishopPairOpening, valueBishopPairEndgame;
 extern int32_t threatLimit;
 
+// ---------------------------------------------------------------- packed scores
+
+// A packed score holds opening + endgame * 65536 in one int32. The arithmetic
+// runs in uint32_t so that negative halves wrap as two's complement.
+inline int32_t packScore(int32_t opening, int32_t endgame) {
+    return (int32_t)((uint32_t)opening + ((uint32_t)endgame << 16));
+}
+
+// The low 16 bits as a signed number.
+inline int32_t getOpeningScore(int32_t score) {
+    return (int16_t)(uint16_t)(uint32_t)score;
+}
+
+// Adding 32768 undoes the borrow that a negative opening half leaves in the
+// high half; the shift is arithmetic.
+inline int32_t getEndgameScore(int32_t score) {
+    return (int32_t)((uint32_t)score + 32768u) >> 16;
+}
+
+// ---------------------------------------------------------------- tables
+
+// [piece code][square], packed: material plus position; kings hold no
+// material; codes 0..3 are 0.
+extern int32_t pieceSquareValue[16][64];
+
+extern int32_t kingDangerTable[100];
+extern int32_t kingDangerBase[64];   // white king reads s, black king s ^ 56
+extern int32_t centreProfile[64];
+extern const int32_t outsideMenBonus[16];
+
+// [king square][colour]: squares from which a pawn of the colour attacks a
+// neighbour of the king square.
+extern Bitboard kingPawnSources[64][2];
+
+// [colour][square]; "ahead" is towards rank 8 for white, rank 1 for black.
+extern Bitboard pawnSpan[2][64];        // own and adjacent files, own rank and ahead
+extern Bitboard pawnSupportSpan[2][64]; // adjacent files, own rank and behind
+extern Bitboard pawnAttackSpan[2][64];  // adjacent files, strictly ahead
+extern Bitboard pawnFrontSpan[2][64];   // own file, strictly ahead
+extern Bitboard pawnSquare[2][64];      // the square of the pawn
+extern Bitboard adjacentFiles[64];
+extern Bitboard kingNeighboursOnRank[64];
+extern Bitboard rookTrapSquares[64];
+
+extern Bitboard whiteHalf, blackHalf;
+extern Bitboard centreFiles;
+extern Bitboard castledKingSquares[2];
+extern Bitboard spaceArea[2];
+extern Bitboard centreRanks34, centreRanks56;
+extern Bitboard knightPairWinZone[2];
+extern Bitboard rookFilesABGH;
+// Sets of files written as squares of rank 1 (bit f stands for file f).
+extern Bitboard pawnFilesAC, pawnFilesFH, pawnFilesAB, pawnFilesGH;
+
+// Mating drive of a bare king towards a dark corner, a light corner, or any
+// corner.
+extern int32_t cornerDriveDark[64];
+extern int32_t cornerDriveLight[64];
+extern int32_t cornerDriveAny[64];
+
+// [piece code][piece code], packed.
+extern int32_t lineTargetBonus[16][16];
+extern int32_t threatBonus[16][16];
+
+// The bonus for menCount men in the other half of the board; counts beyond
+// the table (sixteen men, or positions from outside) read its last entry.
+inline int32_t getOutsideMenBonus(int32_t menCount) {
+    return outsideMenBonus[menCount < 15 ? menCount : 15];
+}
+
+// ---------------------------------------------------------------- functions
+
+int32_t initEvaluationModule();
+void initPieceSquareTables();
+void initKingPawnSources();
+void initKingDangerTable();
+
+// Copies eight rows of eight values, source row i into target rank 8 - i.
+void copyTableRows(const int32_t* source, int32_t* target);
+
+// The set with every square s moved to s ^ 56.
+Bitboard mirrorBitboard(Bitboard set);
+
 #endif
