@@ -38,3 +38,288 @@ int32_t cornerDriveLight[64];
 int32_t cornerDriveAny[64];
 int32_t lineTargetBonus[16][16];
 int32_t threatBonus[16][16];
+
+// ---------------------------------------------------------------- helpers
+
+static int32_t minimum(int32_t a, int32_t b) { return a < b ? a : b; }
+
+Bitboard mirrorBitboard(Bitboard set) {
+    Bitboard mirrored = 0;
+    int32_t s;
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) mirrored |= squareBit[s ^ 56];
+    return mirrored;
+}
+
+void copyTableRows(const int32_t* source, int32_t* target) {
+    for (int32_t row = 0; row < 8; row++) {
+        for (int32_t file = 0; file < 8; file++) target[(7 - row) * 8 + file] = source[row * 8 + file];
+    }
+}
+
+// ---------------------------------------------------------------- masks
+
+static void initConstantMasks() {
+    whiteHalf = 0x00000000ffffffffULL;
+    blackHalf = 0xffffffff00000000ULL;
+    centreFiles = 0x1818181818181818ULL;
+    castledKingSquares[WHITE] = squareBit[A1] | squareBit[B1] | squareBit[C1] | squareBit[F1] |
+                                squareBit[G1] | squareBit[H1] | squareBit[A2] | squareBit[B2] |
+                                squareBit[G2] | squareBit[H2];
+    castledKingSquares[BLACK] = mirrorBitboard(castledKingSquares[WHITE]);
+    spaceArea[WHITE] = 0x000000003c3c3c00ULL;
+    spaceArea[BLACK] = mirrorBitboard(spaceArea[WHITE]);
+    centreRanks34 = 0x000000003c3c0000ULL;
+    centreRanks56 = 0x00003c3c00000000ULL;
+    rookFilesABGH = 0xc3c3c3c3c3c3c3c3ULL;
+}
+
+// The ranks ahead of a square (strictly) and behind it (strictly), in the
+// colour's direction of travel.
+static Bitboard ranksAhead(int32_t color, int32_t square) {
+    return color == WHITE ? squaresAbove[square] : squaresBelow[square];
+}
+
+static Bitboard ranksBehind(int32_t color, int32_t square) {
+    return color == WHITE ? squaresBelow[square] : squaresAbove[square];
+}
+
+static void initPawnAndKingMasks() {
+    for (int32_t s = 0; s < 64; s++) {
+        int32_t file = fileOf(s), rank = rankOf(s);
+        Bitboard own = fileMask[file];
+        Bitboard sides = getSideNeighbours(own);
+        adjacentFiles[s] = sides;
+        kingNeighboursOnRank[s] = getSideNeighbours(squareBit[s]);
+        for (int32_t color = WHITE; color <= BLACK; color++) {
+            Bitboard ahead = ranksAhead(color, s), behind = ranksBehind(color, s);
+            Bitboard ownRank = rankMask[rank];
+            pawnSpan[color][s] = (own | sides) & (ownRank | ahead);
+            pawnSupportSpan[color][s] = sides & (ownRank | behind);
+            pawnAttackSpan[color][s] = sides & ahead;
+            pawnFrontSpan[color][s] = own & ahead;
+            Bitboard square = 0;
+            for (int32_t k = 0; k < 64; k++) {
+                bool inside = color == WHITE
+                                  ? rankOf(k) >= rank && distance[s][k] <= 7 - rank
+                                  : rankOf(k) <= rank && distance[s][k] <= rank;
+                if (inside) square |= squareBit[k];
+            }
+            pawnSquare[color][s] = square;
+        }
+        // From a rook on files a-c towards file c, from files f-h towards
+        // file f; none for files d and e.
+        Bitboard trap = 0;
+        if (file <= 2) {
+            for (int32_t f = file + 1; f <= 2; f++) trap |= squareBit[makeSquare(f, rank)];
+        } else if (file >= 5) {
+            for (int32_t f = 5; f < file; f++) trap |= squareBit[makeSquare(f, rank)];
+        }
+        rookTrapSquares[s] = trap;
+    }
+}
+
+// ---------------------------------------------------------------- mating drive
+
+static void initMatingDriveTables() {
+    static const int32_t centre[4] = {D4, E4, D5, E5};
+    for (int32_t s = 0; s < 64; s++) {
+        int32_t d = distance[s][centre[0]];
+        for (int32_t i = 1; i < 4; i++) d = minimum(d, distance[s][centre[i]]);
+        int32_t dark = minimum(taxicabDistance[s][A1], taxicabDistance[s][H8]);
+        int32_t light = minimum(taxicabDistance[s][A8], taxicabDistance[s][H1]);
+        cornerDriveDark[s] = d - 3 * dark + 21;
+        cornerDriveLight[s] = d - 3 * light + 21;
+        cornerDriveAny[s] = d - minimum(dark, light) + 6;
+    }
+}
+
+// ---------------------------------------------------------------- piece-square table
+
+struct ScorePair {
+    int32_t opening;
+    int32_t endgame;
+};
+
+void initPieceSquareTables() {
+    static const int32_t P[8] = {-3, -1, 0, 1, 1, 0, -1, -3};
+    static const int32_t N1[8] = {-4, -2, 0, 1, 1, 0, -2, -4};
+    static const int32_t N2[8] = {-2, -1, 0, 1, 2, 3, 2, 1};
+    static const int32_t R1[8] = {-2, -1, 0, 1, 1, 0, -1, -2};
+    static const int32_t Q1[8] = {-2, -1, 0, 0, 0, 0, -1, -2};
+    static const int32_t Q2[8] = {-1, 0, 0, 0, 0, 0, 0, -1};
+    static const int32_t K1[8] = {3, 4, 2, 0, 0, 2, 4, 3};
+    static const int32_t K2[8] = {1, 0, -2, -3, -4, -5, -6, -7};
+    ScorePair table[16][64] = {};
+
+    for (int32_t s = 0; s < 64; s++) {
+        int32_t f = fileOf(s), r = rankOf(s);
+        table[WHITE_PAWN][s] = {valuePawnOpening + 5 * P[f], valuePawnEndgame};
+        table[WHITE_KNIGHT][s] = {valueKnightOpening + 5 * (N1[f] + N1[r] + N2[r]),
+                                  valueKnightEndgame + 5 * (N1[f] + N1[r])};
+        table[WHITE_BISHOP][s] = {valueBishopOpening + 2 * (P[f] + P[r]),
+                                  valueBishopEndgame + 3 * (P[f] + P[r])};
+        table[WHITE_ROOK][s] = {valueRookOpening + 3 * R1[f], valueRookEndgame};
+        table[WHITE_QUEEN][s] = {valueQueenOpening + Q1[f] + Q2[r],
+                                 valueQueenEndgame + 4 * (P[f] + P[r])};
+        table[WHITE_KING][s] = {8 * K1[f] + 6 * K2[r], 12 * (P[f] + P[r])};
+    }
+
+    // Point patches, opening only.
+    table[WHITE_PAWN][D3].opening += 10;
+    table[WHITE_PAWN][E3].opening += 10;
+    table[WHITE_PAWN][D5].opening += 10;
+    table[WHITE_PAWN][E5].opening += 10;
+    table[WHITE_PAWN][D4].opening += 20;
+    table[WHITE_PAWN][E4].opening += 20;
+    table[WHITE_KNIGHT][A8].opening -= 100;
+    table[WHITE_KNIGHT][H8].opening -= 100;
+    for (int32_t f = 0; f < 8; f++) {
+        table[WHITE_BISHOP][f].opening -= 10;
+        table[WHITE_QUEEN][f].opening -= 5;
+    }
+    for (int32_t i = 0; i < 8; i++) {
+        table[WHITE_BISHOP][makeSquare(i, i)].opening += 4;
+        table[WHITE_BISHOP][makeSquare(7 - i, i)].opening += 4;
+    }
+
+    for (int32_t code = KING; code < 16; code += 2) {
+        for (int32_t s = 0; s < 64; s++) table[code + 1][s] = table[code][s ^ 56];
+    }
+    for (int32_t code = 0; code < 16; code++) {
+        for (int32_t s = 0; s < 64; s++) {
+            pieceSquareValue[code][s] = packScore(table[code][s].opening, table[code][s].endgame);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- king safety tables
+
+void initKingPawnSources() {
+    for (int32_t k = 0; k < 64; k++) {
+        for (int32_t color = WHITE; color <= BLACK; color++) {
+            Bitboard sources = 0;
+            for (int32_t p = 0; p < 64; p++) {
+                if (emptyBoardAttacks[PAWN + color][p] & emptyBoardAttacks[KING][k]) sources |= squareBit[p];
+            }
+            kingPawnSources[k][color] = sources;
+        }
+    }
+}
+
+void initKingDangerTable() {
+    for (int32_t i = 0; i < 100; i++) {
+        int32_t v = i * i * 16 / 100;
+        if (i > 0) v = minimum(v, kingDangerTable[i - 1] + 12);
+        kingDangerTable[i] = minimum(v, 500);
+    }
+}
+
+// ---------------------------------------------------------------- attack tables
+
+// Rows are written for the white pieces; each black row is the white row with
+// the colours of the target columns exchanged.
+static void mirrorBlackRows(int32_t table[16][16]) {
+    for (int32_t c = 0; c < 16; c += 2) {
+        for (int32_t t = 0; t < 16; t += 2) {
+            table[c + 1][t] = table[c][t + 1];
+            table[c + 1][t + 1] = table[c][t];
+        }
+    }
+}
+
+static void initAttackTables() {
+    struct Entry {
+        int32_t attacker, target, opening, endgame;
+    };
+    static const Entry lineTargets[] = {
+        {WHITE_ROOK, WHITE_KING, 3, 5},     {WHITE_ROOK, WHITE_KNIGHT, 3, 5},
+        {WHITE_ROOK, WHITE_BISHOP, 3, 5},   {WHITE_ROOK, BLACK_KNIGHT, 2, 5},
+        {WHITE_ROOK, BLACK_BISHOP, 2, 5},   {WHITE_ROOK, BLACK_PAWN, 2, 5},
+        {WHITE_ROOK, BLACK_QUEEN, 10, 20},
+        {WHITE_BISHOP, WHITE_KING, 3, 5},   {WHITE_BISHOP, WHITE_ROOK, 3, 5},
+        {WHITE_BISHOP, WHITE_KNIGHT, 3, 5}, {WHITE_BISHOP, WHITE_PAWN, 3, 5},
+        {WHITE_BISHOP, BLACK_ROOK, 15, 25}, {WHITE_BISHOP, BLACK_KNIGHT, 2, 5},
+        {WHITE_BISHOP, BLACK_PAWN, 2, 5},   {WHITE_BISHOP, BLACK_QUEEN, 10, 20},
+        {WHITE_QUEEN, WHITE_KING, 2, 4},    {WHITE_QUEEN, WHITE_ROOK, 2, 4},
+        {WHITE_QUEEN, WHITE_KNIGHT, 2, 4},  {WHITE_QUEEN, WHITE_BISHOP, 2, 4},
+        {WHITE_QUEEN, WHITE_PAWN, 1, 2},    {WHITE_QUEEN, BLACK_ROOK, 2, 5},
+        {WHITE_QUEEN, BLACK_KNIGHT, 2, 5},  {WHITE_QUEEN, BLACK_BISHOP, 2, 5},
+    };
+    static const Entry threats[] = {
+        {WHITE_KNIGHT, BLACK_ROOK, 8, 10},  {WHITE_KNIGHT, BLACK_BISHOP, 4, 5},
+        {WHITE_KNIGHT, BLACK_PAWN, 3, 4},   {WHITE_KNIGHT, BLACK_QUEEN, 8, 10},
+        {WHITE_BISHOP, BLACK_ROOK, 8, 10},  {WHITE_BISHOP, BLACK_KNIGHT, 5, 5},
+        {WHITE_BISHOP, BLACK_PAWN, 3, 4},   {WHITE_BISHOP, BLACK_QUEEN, 8, 10},
+        {WHITE_ROOK, BLACK_KNIGHT, 4, 5},   {WHITE_ROOK, BLACK_BISHOP, 4, 5},
+        {WHITE_ROOK, BLACK_PAWN, 2, 3},     {WHITE_ROOK, BLACK_QUEEN, 8, 10},
+        {WHITE_QUEEN, BLACK_ROOK, 2, 2},    {WHITE_QUEEN, BLACK_KNIGHT, 2, 2},
+        {WHITE_QUEEN, BLACK_BISHOP, 2, 2},  {WHITE_QUEEN, BLACK_PAWN, 1, 1},
+        // A pawn's row: the value for the piece it attacks, counted for that
+        // piece's side.
+        {WHITE_PAWN, BLACK_ROOK, -8, -11},  {WHITE_PAWN, BLACK_KNIGHT, -5, -8},
+        {WHITE_PAWN, BLACK_BISHOP, -5, -8}, {WHITE_PAWN, BLACK_QUEEN, -8, -11},
+    };
+    for (int32_t c = 0; c < 16; c++) {
+        for (int32_t t = 0; t < 16; t++) {
+            lineTargetBonus[c][t] = 0;
+            threatBonus[c][t] = 0;
+        }
+    }
+    for (const Entry& e : lineTargets) lineTargetBonus[e.attacker][e.target] = packScore(e.opening, e.endgame);
+    for (const Entry& e : threats) threatBonus[e.attacker][e.target] = packScore(e.opening, e.endgame);
+    mirrorBlackRows(lineTargetBonus);
+    mirrorBlackRows(threatBonus);
+}
+
+static void initKnightPairZoneAndPawnFiles() {
+    static const int32_t zoneBases[8] = {A3, B5, C3, D3, E3, F3, G5, H3};
+    Bitboard zone = 0;
+    for (int32_t i = 0; i < 8; i++) zone |= pawnFrontSpan[WHITE][zoneBases[i]];
+    knightPairWinZone[WHITE] = zone;
+    knightPairWinZone[BLACK] = mirrorBitboard(zone);
+    pawnFilesAC = squareBit[A1] | squareBit[C1];
+    pawnFilesFH = squareBit[F1] | squareBit[H1];
+    pawnFilesAB = squareBit[A1] | squareBit[B1];
+    pawnFilesGH = squareBit[G1] | squareBit[H1];
+}
+
+// Both sources are written rank 8 first.
+static void initCopiedTables() {
+    static const int32_t centreSource[64] = {
+        0, 0, 0, 0, 0, 0, 0, 0,
+        1, 1, 2, 2, 2, 2, 1, 1,
+        1, 2, 3, 3, 3, 3, 2, 1,
+        1, 2, 3, 5, 5, 3, 2, 1,
+        1, 2, 3, 5, 5, 3, 2, 1,
+        1, 2, 3, 3, 3, 3, 2, 1,
+        1, 1, 2, 2, 2, 2, 1, 1,
+        0, 0, 0, 0, 0, 0, 0, 0,
+    };
+    static const int32_t kingDangerSource[64] = {
+        15, 15, 15, 15, 15, 15, 15, 15,
+        15, 15, 15, 15, 15, 15, 15, 15,
+        15, 15, 15, 15, 15, 15, 15, 15,
+        15, 15, 15, 15, 15, 15, 15, 15,
+        15, 15, 15, 15, 15, 15, 15, 15,
+        7, 10, 12, 12, 12, 12, 10, 7,
+        2, 2, 4, 8, 8, 4, 2, 2,
+        2, 0, 2, 5, 5, 2, 0, 2,
+    };
+    copyTableRows(centreSource, centreProfile);
+    copyTableRows(kingDangerSource, kingDangerBase);
+}
+
+int32_t initEvaluationModule() {
+    initConstantMasks();
+    initPawnAndKingMasks();
+    initMatingDriveTables();
+    initPieceSquareTables();
+    initKingPawnSources();
+    initKingDangerTable();
+    initAttackTables();
+    initKnightPairZoneAndPawnFiles();
+    // The material scale table is built here, after the masks it reads and
+    // before the copied rows.
+    initCopiedTables();
+    return 0;
+}

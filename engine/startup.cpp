@@ -4,6 +4,7 @@
 
 #include "board/bitboard.h"
 #include "board/tools.h"
+#include "engine/evaluation.h"
 #include "engine/xboard.h"
 
 #include <cstdio>
@@ -85,7 +86,7 @@ void initializeAllModules() {
     // initDefaultHashTable
     // initPgnModule
     // initTablebaseModule
-    // initEvaluationModule
+    initEvaluationModule();
     initXboardModule();
 }
 
