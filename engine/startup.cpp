@@ -4,7 +4,9 @@
 
 #include "board/bitboard.h"
 #include "board/tools.h"
+#include "engine/coordination.h"
 #include "engine/evaluation.h"
+#include "engine/hash.h"
 #include "engine/xboard.h"
 
 #include <cstdio>
@@ -78,12 +80,12 @@ void initializeAllModules() {
     // castlingRightsOfColor and historyPieceOffset are constant tables.
     // The module initialisers, in this order:
     initToolsModule(); // first: empties the log file before anyone writes to it
-    // initCoordinationModule
+    initCoordinationModule();
     initBitboardModule();
     // initPositionModule
     // initMovegenerationModule
     // initSearchModule
-    // initDefaultHashTable
+    initDefaultHashTable();
     // initPgnModule
     // initTablebaseModule
     initEvaluationModule();
