@@ -57,7 +57,15 @@ void initializePosition(Position* position);
 // Checks a position that comes from outside (after initializePosition):
 // exactly one king per side, no pawn on rank 1 or 8, at most 16 men and 8
 // pawns per side, at most 15 men of one piece code, and the side not to
-// move not in check. Returns 0 for a valid position, nonzero otherwise.
+// move not in check. Returns POSITION_VALID (0) for a valid position,
+// otherwise the first fault found.
+constexpr int32_t POSITION_VALID = 0;
+constexpr int32_t POSITION_KING_COUNT = 1;
+constexpr int32_t POSITION_TOO_MANY_MEN = 2;
+constexpr int32_t POSITION_TOO_MANY_PAWNS = 3;
+constexpr int32_t POSITION_TOO_MANY_OF_CODE = 4;
+constexpr int32_t POSITION_PAWN_ON_BACK_RANK = 5;
+constexpr int32_t POSITION_OPPONENT_IN_CHECK = 6;
 int32_t validatePosition(const Position* position);
 
 int32_t getMaterialCount(const Position* position, int32_t pieceCode);
