@@ -3,6 +3,7 @@
 #include "engine/startup.h"
 
 #include "board/bitboard.h"
+#include "board/position.h"
 #include "board/tools.h"
 #include "engine/coordination.h"
 #include "engine/evaluation.h"
@@ -82,7 +83,7 @@ void initializeAllModules() {
     initToolsModule(); // first: empties the log file before anyone writes to it
     initCoordinationModule();
     initBitboardModule();
-    // initPositionModule
+    initPositionModule();
     // initMovegenerationModule
     // initSearchModule
     initDefaultHashTable();
