@@ -3,6 +3,7 @@
 #include "engine/startup.h"
 
 #include "board/bitboard.h"
+#include "board/movegeneration.h"
 #include "board/position.h"
 #include "board/tools.h"
 #include "engine/coordination.h"
@@ -84,7 +85,7 @@ void initializeAllModules() {
     initCoordinationModule();
     initBitboardModule();
     initPositionModule();
-    // initMovegenerationModule
+    initMovegenerationModule();
     // initSearchModule
     initDefaultHashTable();
     // initPgnModule
