@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "board/fen.h"
+#include "board/position.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -170,6 +172,31 @@ TEST(Fen, RefusedPlacementStaysOnTheBoard) {
             EXPECT_EQ(guarded.after[i], 0x33333333);
         }
         EXPECT_EQ(guarded.position.activeColor, 0x33333333);
+    }
+}
+
+// The reader takes the castling and en-passant fields as written;
+// initializePosition then drops what the board contradicts.
+TEST(Fen, FieldsCheckedAgainstTheBoard) {
+    ensureModulesInitialized();
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w Qkq - 0 1"},
+    };
+    for (const auto& c : cases) {
+        Position position;
+        ASSERT_EQ(readExact(c.text, &position), 0) << c.text;
+        initializePosition(&position);
+        char out[FEN_TEXT_SIZE];
+        writeFen(&position, out);
+        EXPECT_STREQ(out, c.written);
     }
 }
 
