@@ -36,6 +36,21 @@ int32_t slotOf(const HashTable* table, uint64_t key) {
     return -1;
 }
 
+struct HashFields {
+    int32_t value, depth, moveDepth;
+    Move move;
+    int32_t date, bound;
+};
+
+void expectFields(uint64_t data, const HashFields& f) {
+    EXPECT_EQ(getHashEntryValue(data), f.value);
+    EXPECT_EQ(getHashEntryDepth(data), f.depth);
+    EXPECT_EQ(getHashEntryMoveDepth(data), f.moveDepth);
+    EXPECT_EQ(getHashEntryMove(data), f.move);
+    EXPECT_EQ(getHashEntryDate(data), f.date);
+    EXPECT_EQ(getHashEntryBound(data), f.bound);
+}
+
 // One step of an operation sequence on the test table. After every step
 // the table's usedCount must equal `used`.
 struct HashOp {
@@ -146,11 +161,9 @@ TEST_P(HashSequences, Run) {
                 ASSERT_NE(entry, nullptr);
                 EXPECT_EQ(entry - table->entries, static_cast<ptrdiff_t>(op.slot));
                 EXPECT_EQ(entry->keyCheck ^ entry->data, op.key);
+                expectFields(getHashEntryData(entry),
+                             {op.value, op.depth, op.moveDepth, op.move, op.date, op.bound});
                 EXPECT_EQ(getHashEntryValue(entry), op.value);
-                EXPECT_EQ(getHashEntryDepth(entry), op.depth);
-                EXPECT_EQ(getHashEntryMoveDepth(entry), op.moveDepth);
-                EXPECT_EQ(getHashEntryMove(entry), op.move);
-                EXPECT_EQ(getHashEntryBound(entry), op.bound);
                 EXPECT_EQ(getHashEntryDate(entry), op.date);
                 break;
             }
@@ -181,25 +194,14 @@ TEST(Hash, EmptyEntryAndReset) {
 }
 
 TEST(Hash, PackAndReadFields) {
-    struct Fields {
-        int32_t value, depth, moveDepth;
-        Move move;
-        int32_t date, bound;
-    };
-    const Fields cases[] = {
+    const HashFields cases[] = {
         {0, 0, 0, 0, 0, 0},
         {-32768, -128, 127, 0xffff, 15, BOUND_LOWER},
         {-1, -1, -1, NO_MOVE, 7, BOUND_EXACT},
         {29995, 3, -128, M2, 0, BOUND_UPPER},
     };
-    for (const Fields& f : cases) {
-        uint64_t data = packHashEntryData(f.value, f.depth, f.moveDepth, f.move, f.date, f.bound);
-        EXPECT_EQ(getHashEntryValue(data), f.value);
-        EXPECT_EQ(getHashEntryDepth(data), f.depth);
-        EXPECT_EQ(getHashEntryMoveDepth(data), f.moveDepth);
-        EXPECT_EQ(getHashEntryMove(data), f.move);
-        EXPECT_EQ(getHashEntryDate(data), f.date);
-        EXPECT_EQ(getHashEntryBound(data), f.bound);
+    for (const HashFields& f : cases) {
+        expectFields(packHashEntryData(f.value, f.depth, f.moveDepth, f.move, f.date, f.bound), f);
     }
     // Each argument is cut to its field: the move's value bits do not leak.
     EXPECT_EQ(packHashEntryData(0, 0, 0, 0xabcd0640u, 0, 0), 0x0000064000000000ULL);
