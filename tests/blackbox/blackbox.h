@@ -1,0 +1,112 @@
+// Black-box tests: the real engine binary, started with pipes in a
+// temporary working directory.
+//
+// The program under test is the first argument after GoogleTest's own flags:
+//   blackbox_tests [gtest flags] PROGRAM [OTHER_PROGRAM]
+// OTHER_PROGRAM, when given, is compared with PROGRAM byte for byte.
+//
+// A transcript is one table entry: command-line arguments, the lines sent
+// on standard input (then standard input is closed), the lines expected on
+// standard output (exact text, or a regular expression made with
+// `matching`), and the exit status. Add an entry to a table and it runs:
+//   {"name", {"-d"}, {"isready"}, {"readyok"}},
+// A table file instantiates TranscriptTest with its table, for example:
+//   INSTANTIATE_TEST_SUITE_P(Uci, TranscriptTest, testing::ValuesIn(uciTranscripts()),
+//                            transcriptName);
+// EngineProcess gives step-by-step control (send a line, wait for an answer)
+// for tests that a fixed transcript cannot express.
+#ifndef CORVANE_TESTS_BLACKBOX_H
+#define CORVANE_TESTS_BLACKBOX_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+extern const char* enginePath;      // absolute path of the program under test
+extern const char* otherEnginePath; // absolute path of a program to compare with, or null
+
+// One expected output line: the exact text or a regular expression.
+struct ExpectedLine {
+    std::string text;
+    bool isPattern = false;
+
+    ExpectedLine(const char* exact) : text(exact) {}
+    ExpectedLine(std::string exact) : text(std::move(exact)) {}
+    ExpectedLine(std::string pattern, bool) : text(std::move(pattern)), isPattern(true) {}
+};
+
+// A line that must match the regular expression (ECMAScript, whole line).
+ExpectedLine matching(const char* pattern);
+
+// The concatenation of several lists of lines.
+std::vector<ExpectedLine> joinLines(std::initializer_list<std::vector<ExpectedLine>> parts);
+
+// The 21 lines of the answer to "uci", "uciok" last.
+std::vector<ExpectedLine> uciAnswer();
+
+struct Transcript {
+    const char* name;                   // letters, digits and '_' only
+    std::vector<std::string> arguments; // after the program name
+    std::vector<std::string> input;     // lines; each is sent with '\n'
+    std::vector<ExpectedLine> output;   // every line of standard output
+    int status = 0;                     // exit status (-1 as 255)
+    // Called with the working directory before the start and after the end.
+    void (*prepare)(const std::string& directory) = nullptr;
+    void (*check)(const std::string& directory) = nullptr;
+    int timeoutMs = 20000;
+};
+
+std::string transcriptName(const testing::TestParamInfo<Transcript>& info);
+// Shows a transcript by its name in test reports.
+void PrintTo(const Transcript& transcript, std::ostream* out);
+
+class TranscriptTest : public testing::TestWithParam<Transcript> {};
+
+// What a finished run left: its output and how it ended.
+struct RunResult {
+    std::string output;  // standard output
+    std::string errors;  // standard error
+    int status = -1;     // exit status; 128 + signal when killed by one
+    bool timedOut = false;
+};
+
+// A running engine with pipes to its standard input, output and error.
+struct EngineProcess {
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    std::string outputBuffer; // read but not yet taken by readLine
+    std::string errorBuffer;
+};
+
+// A fresh temporary directory; removeDirectory deletes it with its files.
+std::string makeTemporaryDirectory();
+void removeDirectory(const std::string& directory);
+
+// Starts program with the arguments in the working directory.
+bool startEngine(EngineProcess* process, const char* program,
+                 const std::vector<std::string>& arguments, const std::string& directory);
+// Writes the line and a line break (while draining the engine's output).
+bool sendLine(EngineProcess* process, const std::string& line);
+// The next output line (without its line break); false at the end of
+// output or when none arrives within the timeout.
+bool readLine(EngineProcess* process, std::string* line, int timeoutMs);
+void closeInput(EngineProcess* process);
+// Closes the input, collects the remaining output and waits for the exit;
+// a process still running after the timeout is killed.
+RunResult finishEngine(EngineProcess* process, int timeoutMs);
+
+// Starts the program, sends all input lines, closes the input, and collects
+// everything until the program ends.
+RunResult runEngine(const char* program, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& input, const std::string& directory,
+                    int timeoutMs);
+
+// Reads a file whole ("<missing>" when it cannot be opened).
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+#endif
