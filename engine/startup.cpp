@@ -4,6 +4,7 @@
 
 #include "board/bitboard.h"
 #include "board/movegeneration.h"
+#include "board/pgn.h"
 #include "board/position.h"
 #include "board/tools.h"
 #include "engine/coordination.h"
@@ -88,7 +89,7 @@ void initializeAllModules() {
     initMovegenerationModule();
     // initSearchModule
     initDefaultHashTable();
-    // initPgnModule
+    initPgnModule();
     // initTablebaseModule
     initEvaluationModule();
     initXboardModule();
