@@ -205,26 +205,27 @@ TEST_F(ToolsLog, InitEmptiesTheLog) {
     EXPECT_EQ(logContents(), "");
 }
 
-TEST_F(ToolsLog, UciModeWritesOnlyToTheLog) {
-    commandLineOptions.uciMode = 1;
-    initToolsModule();
-    testing::internal::CaptureStdout();
-    printOrLog("printed %d\n", 1);
-    logReport("reported %s\n", "two");
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(logContents(), "printed 1\nreported two\n");
-}
-
-TEST_F(ToolsLog, BatchModePrintsAndOnlyLogReportLogs) {
-    commandLineOptions.uciMode = 0;
-    initToolsModule();
-    testing::internal::CaptureStdout();
-    printOrLog("printed %d\n", 1);
-    logReport("reported %s\n", "two");
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "printed 1\nreported two\n");
-    EXPECT_EQ(logContents(), "reported two\n");
+// printOrLog goes to the log in UCI mode and to the screen in a batch mode;
+// logReport always goes to the log, and to the screen in a batch mode.
+TEST_F(ToolsLog, MessagesGoWhereTheModeSays) {
+    struct Case {
+        uint8_t uciMode;
+        const char* screen;
+        const char* log;
+    } cases[] = {
+        {1, "", "printed 1\nreported two\n"},
+        {0, "printed 1\nreported two\n", "reported two\n"},
+    };
+    for (const Case& c : cases) {
+        commandLineOptions.uciMode = c.uciMode;
+        initToolsModule();
+        testing::internal::CaptureStdout();
+        printOrLog("printed %d\n", 1);
+        logReport("reported %s\n", "two");
+        fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.screen) << int(c.uciMode);
+        EXPECT_EQ(logContents(), c.log) << int(c.uciMode);
+    }
 }
 
 TEST_F(ToolsLog, LongMessagesAreWhole) {
