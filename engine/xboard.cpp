@@ -246,6 +246,8 @@ static bool handleStop(const char*) {
 }
 
 static bool handlePonderhit(const char*) {
+    // Pondering turns into an ordinary search; in the held-back state the
+    // reporter prints the held back best move. Both come with the search.
     engineStatus.pondering = 0;
     return true;
 }
