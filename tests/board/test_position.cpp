@@ -45,6 +45,13 @@ std::unique_ptr<SearchContext> contextFromFen(const char* fen) {
     return context;
 }
 
+// A move in a position and what a function gives for it.
+struct MoveCase {
+    const char* fen;
+    Move move;
+    int32_t expected;
+};
+
 // ---------------------------------------------------------------- tables and keys
 
 TEST_F(PositionTest, HashingKeysAreDistinctAndNonZero) {
@@ -117,7 +124,7 @@ TEST_F(PositionTest, CastlingRightsTheBoardContradictsAreDropped) {
         {"1r2k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 7},  // a8 holds no rook
         {"r3k2R/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 11},  // h8 rook is white
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(positionFromFen(c.fen).castlingRights, c.rights) << c.fen;
     }
 }
@@ -135,7 +142,7 @@ TEST_F(PositionTest, EnPassantSquareTheBoardContradictsIsDropped) {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1", NO_SQUARE},   // e2 occupied
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Position position = positionFromFen(c.fen);
         EXPECT_EQ(position.enPassantSquare, c.square) << c.fen;
         EXPECT_TRUE(isPositionConsistent(position));
@@ -176,7 +183,7 @@ TEST_F(PositionTest, ValidatePosition) {
         {"4k3/8/8/8/NNNNNNNN/8/PPPPPPPP/4K3 w - - 0 1", POSITION_TOO_MANY_MEN},
         {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", POSITION_OPPONENT_IN_CHECK},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Position position = positionFromFen(c.fen);
         EXPECT_EQ(validatePosition(&position), c.result) << c.fen;
     }
@@ -274,21 +281,16 @@ TEST_F(PositionTest, CastlingResetsHalfMoveClockAndMovesRook) {
 }
 
 TEST_F(PositionTest, CastlingReportsAttackedStartOrCrossedSquare) {
-    struct Case {
-        const char* fen;
-        Move move;
-        int32_t result;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         {"4k3/8/8/8/8/7b/8/4K2R w K - 0 1", packMove(E1, G1, 0), 1},  // bishop on f1
         {"4k3/8/8/8/8/8/7b/4K2R w K - 0 1", packMove(E1, G1, 0), 0},  // bishop on g1 only
         {"4r1k1/8/8/8/8/8/8/4K2R w K - 0 1", packMove(E1, G1, 0), 1}, // out of check
         {"r3k3/8/8/8/8/8/8/3RK3 b q - 0 1", packMove(E8, C8, 0), 1},  // rook on d8
         {"r3k3/8/8/8/8/8/8/1R2K3 b q - 0 1", packMove(E8, C8, 0), 0}, // b8 is not crossed
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         MadeMove made = makeOnFen(c.fen, c.move);
-        EXPECT_EQ(made.result, c.result) << c.fen;
+        EXPECT_EQ(made.result, c.expected) << c.fen;
         expectUnmakeRestores(&made);
     }
 }
@@ -390,7 +392,7 @@ TEST_F(PositionTest, MakeUnmakeWalk) {
         {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2, 1486},
         {MANY_QUEENS_FEN, 2, 0},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         auto context = contextFromFen(c.fen);
         uint64_t leaves = walkMoves(context.get(), c.depth);
@@ -415,15 +417,10 @@ TEST_F(PositionTest, AttackersComeFromThePosition) {
 }
 
 TEST_F(PositionTest, PseudoLegalMoves) {
-    struct Case {
-        const char* fen;
-        Move move;
-        bool expected;
-    };
     const char* promotionFen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
     const char* castlingFen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* enPassantFen = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
-    const Case cases[] = {
+    const MoveCase cases[] = {
         {START_FEN, packMove(E3, E4, 0), false},   // empty from-square
         {START_FEN, packMove(E7, E5, 0), false},   // enemy man
         {START_FEN, packMove(E2, E4, 0), true},
@@ -448,20 +445,15 @@ TEST_F(PositionTest, PseudoLegalMoves) {
         {enPassantFen, packMove(E5, D6, 0), true},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", packMove(E5, D6, 0), false},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Position position = positionFromFen(c.fen);
-        EXPECT_EQ(isPseudoLegalMove(&position, c.move), c.expected)
+        EXPECT_EQ(isPseudoLegalMove(&position, c.move), c.expected != 0)
             << c.fen << " move " << getFromSquare(c.move) << "-" << getToSquare(c.move);
     }
 }
 
 TEST_F(PositionTest, LegalMoves) {
-    struct Case {
-        const char* fen;
-        Move move;
-        int32_t expected;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", packMove(E1, G1, 0), 0},  // out of check
         {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", packMove(E1, E2, 0), 1},
         {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", packMove(E1, G1, 0), 0},   // through f1
@@ -474,7 +466,7 @@ TEST_F(PositionTest, LegalMoves) {
         {"8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", packMove(B5, B6, 0), 1},
         {START_FEN, packMove(E2, E5, 0), 0},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Position position = positionFromFen(c.fen);
         PositionSnapshot before = takeSnapshot(position);
         EXPECT_EQ(isLegalMove(&position, c.move), c.expected)
@@ -494,7 +486,7 @@ TEST_F(PositionTest, PinnedPieces) {
         {"4k3/4r3/8/8/4b3/8/4N3/4K3 w - - 0 1", 0},   // own man between
         {"4k3/8/8/8/8/8/4N3/4K2r w - - 0 1", 0},      // nothing between
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Position position = positionFromFen(c.fen);
         EXPECT_EQ(getPinnedPieces(&position, BLACK), c.pinned) << c.fen;
     }
@@ -511,7 +503,7 @@ TEST_F(PositionTest, PassedPawns) {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", 1},    // d5 beside it
         {"4k3/8/8/4P3/3p4/8/8/4K3 w - - 0 1", 1},   // d4 behind it
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Position position = positionFromFen(c.fen);
         EXPECT_EQ(isPassedPawn(&position, E5, WHITE), c.passed) << c.fen;
         EXPECT_EQ(isPawnPassedOnSquare(E5, E5, &position), c.passed) << c.fen;
@@ -523,12 +515,7 @@ TEST_F(PositionTest, PassedPawns) {
 // ---------------------------------------------------------------- static exchange
 
 TEST_F(PositionTest, StaticExchangeValues) {
-    struct Case {
-        const char* fen;
-        Move move;
-        int32_t value;
-    };
-    const Case cases[] = {
+    const MoveCase cases[] = {
         // Pawn takes a knight defended once by a pawn.
         {"4k3/8/8/3p4/4n3/3P4/8/4K3 w - - 0 1", packMove(D3, E4, 0), 240},
         // Queen takes a pawn defended by a pawn.
@@ -549,10 +536,10 @@ TEST_F(PositionTest, StaticExchangeValues) {
         // A king victim.
         {"5k2/8/8/8/8/8/8/4KR2 w - - 0 1", packMove(F1, F8, 0), 30000},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Position position = positionFromFen(c.fen);
         PositionSnapshot before = takeSnapshot(position);
-        EXPECT_EQ(getStaticExchangeValue(&position, c.move), c.value) << c.fen;
+        EXPECT_EQ(getStaticExchangeValue(&position, c.move), c.expected) << c.fen;
         EXPECT_TRUE(isSameAsSnapshot(position, before)) << c.fen;
     }
 }
