@@ -695,6 +695,9 @@ MoveNode* parseMovetextTokens(const char* text, int32_t* index, const Position* 
 
 // ================================================================ PGN file index
 
+// Game offsets are 64-bit in both builds, so files beyond 2 GB index alike.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 static const int32_t PGN_BLOCK_SIZE = 8192;
 static const uint64_t PGN_INDEX_GROWTH = 1024;
 

@@ -671,6 +671,19 @@ TEST(PgnIndex, StateCarriesAcrossBlocks) {
     closePgnFile(&pgn);
 }
 
+TEST(PgnIndex, ShortReadEndsTheText) {
+    // Game 2 is long, so that the stream's buffer no longer holds its start.
+    TemporaryFile file("[Event \"one\"]\n\n1. e4 *\n\n[Event \"two\"]\n\n1. d4 {" +
+                       std::string(50000, 'c') + "} d5 *\n\n[Event \"three\"]\n\n*\n");
+    PgnFile pgn;
+    ASSERT_EQ(openPgnFile(&pgn, file.path), 0);
+    ASSERT_EQ(pgn.gameCount, 3u);
+    // The file shrinks after indexing: the text ends where the data ends.
+    ASSERT_EQ(truncate(file.path, 30), 0);
+    EXPECT_EQ(takeText(readGameText(&pgn, 2)), "[Event");
+    closePgnFile(&pgn);
+}
+
 TEST(PgnIndex, GrowsForManyGames) {
     ensureModulesInitialized();
     std::string content;
