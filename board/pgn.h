@@ -57,8 +57,12 @@ void freeGameRecord(GameRecord* game);
 MoveNode* newMoveNode(const Position* position, MoveNode* parent);
 void freeMoveNodes(MoveNode* node);
 Move getNodeMove(const MoveNode* node);
+// 0 when appended, -1 when the move is not legal after the game's last move.
 int32_t appendMoveToGame(GameRecord* game, Move move);
 void appendVariation(MoveNode* node, MoveNode* variation);
+// The position after the game's last appended move (or its initial
+// position), with the keys of the earlier positions in keyHistory[99..0];
+// entries not written are cleared.
 void setupPositionFromGame(SearchContext* context, const GameRecord* game);
 void gameFromPv(const SearchContext* context, GameRecord* game);
 
@@ -67,8 +71,10 @@ void gameFromPv(const SearchContext* context, GameRecord* game);
 extern char sanPieceLetter[16];
 
 int32_t initPgnModule();
+// Writes at most SAN_BUFFER_SIZE bytes; the context's position is unchanged.
 void moveToSan(SearchContext* context, Move move, char* buffer);
 int32_t getSanAmbiguity(SearchContext* context, Move move);
+// NO_MOVE when the token does not read as a move; the caller tests legality.
 Move parseSanMove(const char* token, const Position* position);
 Move parseCastlingMove(const Position* position, const char* text);
 Move parsePieceMove(const Position* position, const char* text, int32_t pieceType);
@@ -80,6 +86,9 @@ char* writePgnGame(const GameRecord* game);
 char* writePgnTags(const GameRecord* game);
 char* formatPgnTag(const char* name, const char* value, char* buffer);
 char* getMovetext(const MoveNode* node, const char* result);
+// Fills a cleared record. Returns -1 (with one "###" line) when the game's
+// FEN tag is not a valid position; the game then has no moves. A move that
+// cannot be played stops the program.
 int32_t readPgnGame(const char* text, GameRecord* game);
 void readPgnTag(const char* text, const char* name, char* field);
 MoveNode* parseMovetext(const char* text, const Position* position);
@@ -94,11 +103,14 @@ struct PgnFile {
     FILE* file;
 };
 
+// 0 when the file was opened and indexed, -1 otherwise (close it anyway).
 int32_t openPgnFile(PgnFile* pgnFile, const char* path);
 void closePgnFile(PgnFile* pgnFile);
+// 0, or -1 when the file cannot be read or the index cannot grow.
 int32_t indexPgnFile(PgnFile* pgnFile);
 int32_t scanPgnChunk(PgnFile* pgnFile, int32_t state, const char* block, int32_t length,
                      uint64_t blockOffset);
+// Game n (1-based) as a trimmed heap text, NULL when out of range.
 char* readGameText(PgnFile* pgnFile, uint64_t n);
 GameRecord* loadGameFromPgnFile(PgnFile* pgnFile, uint64_t n);
 
