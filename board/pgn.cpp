@@ -386,7 +386,8 @@ Move parsePawnMove(const Position* position, const char* text) {
     }
     int32_t promotion = 0;
     if (length >= 4 && text[length - 2] == '=') {
-        switch (text[length - 1]) {
+        // Both cases are read, so "e8=n" is a knight, not a queen.
+        switch (toupper(static_cast<unsigned char>(text[length - 1]))) {
         case 'R':
             promotion = ROOK;
             break;

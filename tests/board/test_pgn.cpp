@@ -176,6 +176,9 @@ TEST(PgnSan, ParsesTheFormsOfSan) {
         {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=Q+", "e7e8q"},
         {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=R", "e7e8r"},
         {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=B", "e7e8b"},
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=n", "e7e8n"},
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=r", "e7e8r"},
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=b", "e7e8b"},
         // Without '=' the promotion is not read: the pawn move has none.
         {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8Q", "e7e8"},
         {"4k3/8/8/8/8/8/4p3/4KB2 b - - 0 1", "exf1=Q", "e2f1q"},
