@@ -413,4 +413,375 @@ INSTANTIATE_TEST_SUITE_P(ReferencePositions, PerftTest, ::testing::ValuesIn(perf
                              return std::string(info.param.name);
                          });
 
+// ---------------------------------------------------------------- tables and ordering values
+
+// Moves as text with their values: "e2e4:-24000 g1f3:-24000".
+std::string valuedText(const Move* moves, int32_t count) {
+    std::string text;
+    for (int32_t i = 0; i < count; i++) {
+        char buffer[MOVE_TEXT_SIZE];
+        if (!text.empty()) text += " ";
+        text += std::string(moveToText(moves[i], buffer)) + ":" +
+                std::to_string(getMoveValue(moves[i]));
+    }
+    return text;
+}
+
+std::string valuedText(const MoveVector& moves) {
+    return valuedText(moves.data(), (int32_t)moves.size());
+}
+
+// The same without values.
+std::string plainText(const MoveVector& moves) {
+    std::string text;
+    for (Move move : moves) {
+        char buffer[MOVE_TEXT_SIZE];
+        if (!text.empty()) text += " ";
+        text += moveToText(move, buffer);
+    }
+    return text;
+}
+
+Move uciMove(const char* text) {
+    Move move = packMove(makeSquare(text[0] - 'a', text[1] - '1'),
+                         makeSquare(text[2] - 'a', text[3] - '1'), 0);
+    switch (text[4]) {
+    case 'q': return move | ((Move)QUEEN << 12);
+    case 'r': return move | ((Move)ROOK << 12);
+    case 'b': return move | ((Move)BISHOP << 12);
+    case 'n': return move | ((Move)KNIGHT << 12);
+    default: return move;
+    }
+}
+
+// A list on the context's root position, with its stage fields cleared.
+StagedMoveList rootList(SearchContext* context, uint16_t* history, Move hashMove) {
+    StagedMoveList list;
+    memset(&list, 0, sizeof list);
+    initSearchMoveList(&list, &context->position, &context->plies[0], history, hashMove, false);
+    return list;
+}
+
+TEST(Movegeneration, OrderingTables) {
+    ensureModulesInitialized();
+    const int32_t stages[MOVE_STAGE_COUNT] = {0, 2, 4, 5, 6, 1, 0, 7, 1, 0, 2, 9, 1, 0,
+                                              3, 1, 0, 2, 4, 8, 10, 6, 1, 0, 2, 8, 1};
+    for (int32_t i = 0; i < MOVE_STAGE_COUNT; i++) EXPECT_EQ(moveStages[i], stages[i]) << i;
+    const int32_t starts[] = {STAGES_SEARCH, STAGES_EVASIONS, STAGES_QUIESCENCE_CHECKS,
+                              STAGES_QUIESCENCE, STAGES_FORCING, STAGES_CHECKS};
+    const int32_t startValues[] = {0, 6, 9, 13, 16, 23};
+    for (int32_t i = 0; i < 6; i++) EXPECT_EQ(starts[i], startValues[i]);
+
+    struct Row {
+        int32_t type;
+        int32_t victimRank;
+        int32_t sortBase;
+    };
+    const Row rows[] = {{NO_PIECE, 0, 0},      {PAWN, 1, 0},          {KNIGHT, 2, -27998},
+                        {BISHOP, 3, -27997},   {ROOK, 4, -27996},     {QUEEN, 5, 4000},
+                        {KING, 6, 0}};
+    for (const Row& row : rows) {
+        for (int32_t color = WHITE; color <= BLACK; color++) {
+            int32_t code = row.type == NO_PIECE ? NO_PIECE : row.type | color;
+            EXPECT_EQ(captureVictimRank[code], row.victimRank) << code;
+            EXPECT_EQ(captureSortBase[code], row.sortBase) << code;
+        }
+    }
+}
+
+TEST(Movegeneration, HistoryIndex) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int32_t index;
+    };
+    const Case cases[] = {
+        // to + piece block + min(white pieces, 7) * 64 + min(black pieces, 7) * 512
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", 21 + 16384 + 448 + 3584},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", 28 + 20480 + 448 + 3584},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "g8f6", 45 + 40960 + 448 + 3584},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "h1h5", 39 + 8192 + 64},
+        {"4k3/q7/8/8/8/8/8/4K3 b - - 0 1", "e8d8", 59 + 24576 + 512},
+        {"4k3/q7/8/8/8/8/8/4K3 b - - 0 1", "a7b6", 41 + 28672 + 512},
+        {"4k3/8/8/8/8/8/8/4K1B1 w - - 0 1", "g1h2", 15 + 12288 + 64},
+        {"4k3/8/8/8/8/8/NNNNNNNN/NN2K3 w - - 0 1", "a1b3", 17 + 16384 + 7 * 64},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        EXPECT_EQ(getHistoryIndex(uciMove(c.move), &context->position), c.index) << c.fen;
+    }
+}
+
+TEST(Movegeneration, HistoryScoreReadsZeroWithoutTable) {
+    std::unique_ptr<SearchContext> context =
+        makeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
+    Move move = uciMove("g1f3");
+    history[getHistoryIndex(move, &context->position)] = 100;
+    StagedMoveList list = rootList(context.get(), history.data(), NO_MOVE);
+    EXPECT_EQ(getHistoryScore(&context->position, &list, move), -23900);
+    list.historyTable = nullptr;
+    EXPECT_EQ(getHistoryScore(&context->position, &list, move), -24000);
+}
+
+TEST(Movegeneration, InsertKeepsDescendingValuesAndGenerationOrder) {
+    ensureModulesInitialized();
+    StagedMoveList list;
+    memset(&list, 0, sizeof list);
+    const int32_t values[] = {5, -1, 5, 29, -24000, 5, 29};
+    for (int32_t i = 0; i < 7; i++) insertMoveSorted(&list, packMoveWithValue(i, i + 8, 0, values[i]));
+    EXPECT_EQ(valuedText(list.moves, list.count),
+              "d1d2:29 g1g2:29 a1a2:5 c1c2:5 f1f2:5 b1b2:-1 e1e2:-24000");
+    removeMoveFromList(&list, packMoveWithValue(C1, C2, 0, 77)); // value bits ignored
+    removeMoveFromList(&list, packMove(H1, H2, 0));               // not in the list
+    EXPECT_EQ(valuedText(list.moves, list.count), "d1d2:29 g1g2:29 a1a2:5 f1f2:5 b1b2:-1 e1e2:-24000");
+    EXPECT_EQ(listContainsMove(&list, packMoveWithValue(B1, B2, 0, 1234)), 1);
+    EXPECT_EQ(listContainsMove(&list, packMove(C1, C2, 0)), 0);
+
+    // A full list takes no more moves.
+    list.count = 0;
+    for (int32_t i = 0; i < MAX_MOVES + 20; i++) insertMoveSorted(&list, packMoveWithValue(0, 8, 0, i));
+    EXPECT_EQ(list.count, MAX_MOVES);
+}
+
+TEST(Movegeneration, SortIsStableAndDescending) {
+    ensureModulesInitialized();
+    StagedMoveList list;
+    memset(&list, 0, sizeof list);
+    const int32_t values[] = {-3, 7, -3, 32000, 7, -28000, -3};
+    for (int32_t i = 0; i < 7; i++) list.moves[list.count++] = packMoveWithValue(i, i + 8, 0, values[i]);
+    EXPECT_LT(compareMoveValues(list.moves[3], list.moves[0]), 0);
+    EXPECT_EQ(compareMoveValues(list.moves[0], list.moves[2]), 0);
+    sortMoveList(&list);
+    EXPECT_EQ(valuedText(list.moves, list.count),
+              "d1d2:32000 b1b2:7 e1e2:7 a1a2:-3 c1c2:-3 g1g2:-3 f1f2:-28000");
+}
+
+// generateCaptures with generateQuietMoves after it, in the root position
+// of the text, without history unless the case gives counters.
+struct GeneratorCase {
+    const char* fen;
+    const char* captures;   // moves after generateCaptures
+    const char* deferred;   // deferredMoves after generateCaptures
+    int32_t attackSets;     // records after generateCaptures
+    const char* quiet;      // moves after generateQuietMoves
+};
+
+TEST(Movegeneration, CapturesAndQuietMovesWithTheirValues) {
+    const GeneratorCase cases[] = {
+        // No capture; 7 pieces and the king; the 20 opening moves by record
+        // (pieces highest first, king, pawns), each man's targets by quarters.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", "", 8,
+         "g1h3:-24000 g1f3:-24000 b1c3:-24000 b1a3:-24000 h2h4:-24000 h2h3:-24000 "
+         "g2g4:-24000 g2g3:-24000 f2f4:-24000 f2f3:-24000 e2e4:-24000 e2e3:-24000 "
+         "d2d4:-24000 d2d3:-24000 c2c4:-24000 c2c3:-24000 b2b4:-24000 b2b3:-24000 "
+         "a2a4:-24000 a2a3:-24000"},
+        // Pawn takes queen 29, queen takes pawn 1, en passant -1.
+        {"7k/p7/5q2/3pP3/Q7/8/8/4K3 w - d6 0 1", "e5f6:29 a4a7:1 e5d6:-1", "", 2, nullptr},
+        // A pawn on the seventh rank with a free square ahead and a capture:
+        // queen promotions in moves, under-promotions deferred.
+        {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q:4024 b7b8q:4000",
+         "b7b8r:-27996 b7b8b:-27997 b7b8n:-27998 b7a8r:-27972 b7a8b:-27973 b7a8n:-27974", 1,
+         nullptr},
+        // The quiet targets of one man go by quarters of the board, each
+        // from its highest square down.
+        {"4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", "", "", 2,
+         "d4e2:-24000 d4c2:-24000 d4f3:-24000 d4b3:-24000 d4e6:-24000 d4c6:-24000 "
+         "d4f5:-24000 d4b5:-24000 e1f2:-24000 e1e2:-24000 e1d2:-24000 e1f1:-24000 e1d1:-24000"},
+        // Castling comes with the quiet king moves; the rook on a1 keeps all
+        // its targets without a hash move.
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "", "", 2,
+         "a1a2:-24000 a1d1:-24000 a1c1:-24000 a1b1:-24000 a1a4:-24000 a1a3:-24000 "
+         "a1a6:-24000 a1a5:-24000 a1a8:-24000 a1a7:-24000 e1f2:-24000 e1e2:-24000 "
+         "e1d2:-24000 e1f1:-24000 e1d1:-24000 e1c1:-24000"},
+    };
+    for (const GeneratorCase& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);
+        generateCaptures(&list);
+        EXPECT_EQ(valuedText(list.moves, list.count), c.captures) << c.fen;
+        EXPECT_EQ(valuedText(list.deferredMoves, list.deferredCount), c.deferred) << c.fen;
+        EXPECT_EQ(list.attackSetCount, c.attackSets) << c.fen;
+        if (c.quiet != nullptr) {
+            generateQuietMoves(&list);
+            EXPECT_EQ(valuedText(list.moves, list.count), c.quiet) << c.fen;
+        }
+    }
+}
+
+TEST(Movegeneration, QuietMovesFollowTheHistory) {
+    std::unique_ptr<SearchContext> context =
+        makeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
+    history[getHistoryIndex(uciMove("d2d4"), &context->position)] = 500;
+    history[getHistoryIndex(uciMove("e2e4"), &context->position)] = 500;
+    history[getHistoryIndex(uciMove("g1f3"), &context->position)] = 100;
+    StagedMoveList list = rootList(context.get(), history.data(), NO_MOVE);
+    generateCaptures(&list);
+    generateQuietMoves(&list);
+    ASSERT_EQ(list.count, 20);
+    EXPECT_EQ(valuedText(list.moves, 4), "e2e4:-23500 d2d4:-23500 g1f3:-23900 g1h3:-24000");
+}
+
+TEST(Movegeneration, HashMoveIsLeftOut) {
+    struct Case {
+        const char* fen;
+        const char* hashMove;
+        const char* captures;
+        const char* quiet;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", "",
+         "g1h3 b1c3 b1a3 h2h4 h2h3 g2g4 g2g3 f2f4 f2f3 e2e4 e2e3 d2d4 d2d3 c2c4 c2c3 b2b4 "
+         "b2b3 a2a4 a2a3"},
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", "",
+         "a1a2 a1d1 a1c1 a1b1 a1a4 a1a3 a1a6 a1a5 a1a8 a1a7 e1f2 e1e2 e1d2 e1f1 e1d1"},
+        {"7k/p7/5q2/3pP3/Q7/8/8/4K3 w - d6 0 1", "e5d6", "e5f6 a4a7", nullptr},
+        // A queen promotion as hash move leaves the promotions to the
+        // deferred list; an under-promotion stays there (and comes again).
+        {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", "b7b8q", nullptr},
+        {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8n", "b7a8q b7b8q", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        StagedMoveList list = rootList(context.get(), nullptr, uciMove(c.hashMove));
+        generateCaptures(&list);
+        EXPECT_EQ(plainText(MoveVector(list.moves, list.moves + list.count)), c.captures) << c.fen;
+        if (c.quiet != nullptr) {
+            generateQuietMoves(&list);
+            EXPECT_EQ(plainText(MoveVector(list.moves, list.moves + list.count)), c.quiet)
+                << c.fen;
+        }
+    }
+}
+
+TEST(Movegeneration, Evasions) {
+    struct Case {
+        const char* fen;
+        const char* hashMove; // nullptr: none
+        const char* evasions;
+    };
+    const Case cases[] = {
+        // Double check: king moves only, also when another man could take a
+        // checker; the king may not step back along the rook's line (e1).
+        {"4r2k/8/8/8/5n2/8/4K3/1B6 w - - 0 1", nullptr,
+         "e2f3:-24000 e2f2:-24000 e2d2:-24000 e2f1:-24000 e2d1:-24000"},
+        // One slider: king moves, the capture of the checker (losing:
+        // -28000), interpositions: safe ones by history, lost ones below
+        // -28000.
+        {"k3r3/2n5/8/3p3Q/8/2N5/8/4K3 w - - 0 1", nullptr,
+         "e1f2:-24000 e1d2:-24000 e1f1:-24000 e1d1:-24000 c3e2:-24000 h5e8:-27981 "
+         "c3e4:-28002 h5e5:-28005 h5e2:-28005"},
+        // The hash move comes first.
+        {"k3r3/2n5/8/3p3Q/8/2N5/8/4K3 w - - 0 1", "c3e4",
+         "c3e4:32000 e1f2:-24000 e1d2:-24000 e1f1:-24000 e1d1:-24000 c3e2:-24000 h5e8:-27981 "
+         "h5e5:-28005 h5e2:-28005"},
+        // A pawn gives check: en passant takes it, valued as a pawn.
+        {"8/8/8/3pP3/4K3/8/8/7k w - d6 0 1", nullptr,
+         "e5d6:112 e4d5:0 e4f5:-24000 e4f4:-24000 e4d4:-24000 e4f3:-24000 e4e3:-24000 "
+         "e4d3:-24000"},
+        // Promotions that take the checker or step in between.
+        {"r6K/1PP5/8/8/8/8/8/k7 w - - 0 1", nullptr,
+         "b7a8q:4024 c7c8q:4000 b7b8q:4000 h8h7:-24000 h8g7:-24000 b7a8r:-27972 b7a8b:-27973 "
+         "b7a8n:-27974 c7c8r:-27996 b7b8r:-27996 c7c8b:-27997 b7b8b:-27997 c7c8n:-27998 "
+         "b7b8n:-27998"},
+        // A queen promotion that is lost: 4000 - 32000.
+        {"r6K/2P5/8/8/8/8/8/k7 w - - 0 1", nullptr,
+         "h8h7:-24000 h8g7:-24000 c7c8r:-27996 c7c8b:-27997 c7c8n:-27998 c7c8q:-28000"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        Move hashMove = c.hashMove ? uciMove(c.hashMove) : NO_MOVE;
+        StagedMoveList list;
+        memset(&list, 0, sizeof list);
+        initSearchMoveList(&list, &context->position, &context->plies[0], nullptr, hashMove,
+                           true);
+        generateEvasions(&list);
+        EXPECT_EQ(valuedText(list.moves, list.count), c.evasions) << c.fen;
+        // The staged list hands out the same.
+        initSearchMoveList(&list, &context->position, &context->plies[0], nullptr, hashMove,
+                           true);
+        EXPECT_EQ(valuedText(drainList(&list)), c.evasions) << c.fen;
+    }
+}
+
+TEST(Movegeneration, Checks) {
+    struct Case {
+        const char* fen;
+        bool includeCaptures;
+        const char* checks;
+    };
+    const Case cases[] = {
+        // Castling gives check with the rook on its new square.
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", false, "h1h8 h1f1 e1g1"},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", false, "a1a8 a1d1 e1c1"},
+        // Discovered checks: every knight move, both pawn pushes; a pawn
+        // that stays on the line discovers nothing.
+        {"4k3/8/8/8/4N3/8/4R3/4K3 w - - 0 1", false,
+         "e4f6 e4d6 e4g5 e4c5 e4g3 e4c3 e4f2 e4d2"},
+        {"8/7k/8/8/8/8/2P5/1B2K3 w - - 0 1", false, "c2c4 c2c3"},
+        {"4k3/8/8/8/8/8/4P3/4RK2 w - - 0 1", false, ""},
+        {"8/8/8/3k4/8/4P3/8/4K3 w - - 0 1", false, "e3e4"},
+        // Captures that give check only when asked for.
+        {"4k3/8/8/8/8/8/4n3/4RK2 w - - 0 1", true, "e1e2"},
+        {"4k3/8/8/8/8/8/4n3/4RK2 w - - 0 1", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);
+        generateCaptures(&list);
+        generateChecks(&list, c.includeCaptures);
+        EXPECT_EQ(plainText(MoveVector(list.moves, list.moves + list.count)), c.checks) << c.fen;
+    }
+}
+
+TEST(Movegeneration, SeventhRankPawnPushes) {
+    struct Case {
+        const char* fen;
+        const char* hashMove;
+        const char* pushes;
+    };
+    const Case cases[] = {
+        {"4k3/2n5/P1P4P/8/8/8/8/4K3 w - - 0 1", nullptr, "h6h7 a6a7"},
+        {"4k3/2n5/P1P4P/8/8/8/8/4K3 w - - 0 1", "a6a7", "h6h7"},
+        {"4k3/8/8/8/8/p6p/8/4K3 b - - 0 1", nullptr, "h3h2 a3a2"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        StagedMoveList list =
+            rootList(context.get(), nullptr, c.hashMove ? uciMove(c.hashMove) : NO_MOVE);
+        generateSeventhRankPawnPushes(&list);
+        EXPECT_EQ(plainText(MoveVector(list.moves, list.moves + list.count)), c.pushes) << c.fen;
+    }
+}
+
+TEST(Movegeneration, PiecesReachingSquare) {
+    struct Case {
+        const char* fen;
+        int32_t square;
+        int32_t color;
+        Bitboard men;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", E4, WHITE, 1ULL << E2},     // double step
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", E3, WHITE, 1ULL << E2},
+        {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", E4, WHITE, 0},           // blocked
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", E5, BLACK, 1ULL << E7},
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", E6, BLACK, 1ULL << E7},
+        {"4k3/8/8/8/1B6/8/3N4/R3K3 w - - 0 1", B3, WHITE, 1ULL << D2},
+        {"4k3/8/8/8/1B6/8/3N4/R3K3 w - - 0 1", C3, WHITE, 1ULL << B4},
+        {"4k3/8/8/8/1B6/8/3N4/R3K3 w - - 0 1", A4, WHITE, 1ULL << A1},
+        {"4k3/8/8/8/1B6/8/3N4/R3K3 w - - 0 1", F2, WHITE, 1ULL << E1},
+        {"4k3/8/8/8/1B6/8/3N4/R3K3 w - - 0 1", B1, WHITE, (1ULL << A1) | (1ULL << D2)},
+        {"4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", D4, WHITE, 1ULL << A1},
+        {"4k2q/8/8/8/8/8/8/4K3 b - - 0 1", H1, BLACK, 1ULL << H8},
+        {"4k2q/8/8/8/8/8/8/4K3 b - - 0 1", G8, BLACK, 1ULL << H8},
+        {"4k2q/8/8/8/8/8/8/4K3 b - - 0 1", F8, BLACK, (1ULL << E8) | (1ULL << H8)},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        EXPECT_EQ(getPiecesReachingSquare(&context->position, c.square, c.color), c.men)
+            << c.fen << " square " << c.square;
+    }
+}
 } // namespace
