@@ -784,4 +784,196 @@ TEST(Movegeneration, PiecesReachingSquare) {
             << c.fen << " square " << c.square;
     }
 }
+
+// ---------------------------------------------------------------- staged lists
+
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TEST(StagedMoveList, KillerStage) {
+    struct Killer {
+        const char* move; // nullptr: NO_MOVE
+        int32_t pieceCode;
+    };
+    struct Case {
+        const char* fen;
+        Killer killers[4];
+        const char* hashMove;
+        const char* killerStage; // what the killer stage hands out
+        int32_t total;           // moves handed out by the whole list
+    };
+    const char* const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const char* const enPassant = "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3";
+    const Case cases[] = {
+        // Killer [0] fits: [2] and [3] are not tried.
+        {START_FEN,
+         {{"g1f3", WHITE_KNIGHT}, {"b1c3", WHITE_KNIGHT}, {"e2e4", WHITE_PAWN}, {"d2d4", WHITE_PAWN}},
+         nullptr, "g1f3:4 b1c3:3", 20},
+        // Another man on the from-square than the killer recorded.
+        {START_FEN,
+         {{"g1f3", WHITE_BISHOP}, {"b1c3", WHITE_KNIGHT}, {"e2e4", WHITE_PAWN}, {nullptr, 0}},
+         nullptr, "b1c3:3", 20},
+        // Neither [0] nor [1] fits: the killers of two plies earlier.
+        {START_FEN,
+         {{"g1f3", WHITE_BISHOP}, {nullptr, 0}, {"e2e4", WHITE_PAWN}, {"d2d4", WHITE_PAWN}},
+         nullptr, "e2e4:2 d2d4:1", 20},
+        // The hash move is no killer; it comes first and only once.
+        {START_FEN,
+         {{"g1f3", WHITE_KNIGHT}, {nullptr, 0}, {"e2e4", WHITE_PAWN}, {nullptr, 0}},
+         "g1f3", "e2e4:2", 20},
+        // A move that does not fit the position.
+        {START_FEN,
+         {{"e2e5", WHITE_PAWN}, {nullptr, 0}, {"g1f3", WHITE_KNIGHT}, {nullptr, 0}},
+         nullptr, "g1f3:2", 20},
+        // A capture is no killer.
+        {kiwipete,
+         {{"e5f7", WHITE_KNIGHT}, {"e5d3", WHITE_KNIGHT}, {nullptr, 0}, {nullptr, 0}},
+         nullptr, "e5d3:3", 48},
+        // Nor is a pawn moving to the en-passant square.
+        {enPassant,
+         {{"e5f6", WHITE_PAWN}, {"e5e6", WHITE_PAWN}, {nullptr, 0}, {nullptr, 0}},
+         nullptr, "e5e6:3", 31},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        for (int32_t i = 0; i < 4; i++) {
+            const Killer& k = c.killers[i];
+            context->plies[0].killerMoves[i] =
+                k.move ? (uciMove(k.move) | ((Move)k.pieceCode << 16)) : NO_MOVE;
+        }
+        Move hashMove = c.hashMove ? uciMove(c.hashMove) : NO_MOVE;
+        StagedMoveList list = rootList(context.get(), nullptr, hashMove);
+        MoveVector all, killers;
+        Move move;
+        while ((move = getNextMove(&list)) != NO_MOVE) {
+            all.push_back(move);
+            if (moveStages[list.stageIndex] == STAGE_KILLERS) killers.push_back(move);
+        }
+        EXPECT_EQ(valuedText(killers), c.killerStage) << c.fen;
+        EXPECT_EQ((int32_t)withoutRepeats(all, {}, &context->position, "the list").size(), c.total)
+            << c.fen;
+        EXPECT_EQ((int32_t)all.size(), c.total) << c.fen;
+        if (hashMove != NO_MOVE) EXPECT_TRUE(isSameMove(all[0], hashMove)) << c.fen;
+    }
+}
+
+TEST(StagedMoveList, StageOrder) {
+    struct Case {
+        const char* fen;
+        const char* first; // the first moves handed out
+        const char* last;  // the last moves handed out
+    };
+    const Case cases[] = {
+        // A pawn takes a queen among the first captures, without an exchange
+        // test; a queen that takes a defended pawn comes after every quiet move.
+        {"4k3/8/2p5/1p1q4/Q3P3/8/8/4K3 w - - 0 1", "e4d5:29", "a4b5:1"},
+        // Under-promotions after the quiet moves, before the losing captures.
+        {"4k3/1P6/2p5/1p6/Q7/8/8/4K3 w - - 0 1", "b7b8q:4000",
+         "b7b8r:-27996 b7b8b:-27997 b7b8n:-27998 a4b5:1"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);
+        MoveVector moves = drainList(&list);
+        std::string text = valuedText(moves);
+        std::string first = c.first, last = c.last;
+        EXPECT_EQ(text.substr(0, first.size()), first) << c.fen << ": " << text;
+        ASSERT_GE(text.size(), last.size());
+        EXPECT_EQ(text.substr(text.size() - last.size()), last) << c.fen << ": " << text;
+        EXPECT_TRUE(sameMoveSet(enumeratePseudoLegalMoves(&context->position), moves,
+                                &context->position, "the search list"));
+    }
+}
+
+TEST(StagedMoveList, QuiescenceAndCheckLists) {
+    struct Case {
+        const char* fen;
+        int32_t kind; // 0 quiescence at depth 0, 1 at depth -1, 2 checks, 3 forcing
+        const char* moves;
+    };
+    const Case cases[] = {
+        // A quiet check that loses the rook is never handed out.
+        {"4k3/8/8/8/8/8/3b4/K6R w - - 0 1", 0, "h1h8:-24000"},
+        {"4k3/8/8/8/8/8/3b4/K6R w - - 0 1", 1, ""},
+        // The check list hands out the losing check too.
+        {"4k3/8/8/8/8/8/3b4/K6R w - - 0 1", 2, "h1h8:-24000 h1e1:-24000"},
+        // In check the quiescence list gives the evasions.
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", 0, "e1e2:18 e1f1:-24000 e1d1:-24000"},
+        // Forcing: captures, killers, checks, pushes to the seventh rank.
+        {"4k3/8/P7/8/8/8/8/4K2R w K - 0 1", 3, "e1d1:4 h1h8:-24000 a6a7:-24000"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        Position* position = &context->position;
+        PlyRecord* record = &context->plies[0];
+        record->killerMoves[0] = packMoveWithValue(E1, D1, 0, WHITE_KING);
+        bool inCheck = !isNotInCheck(position);
+        StagedMoveList list;
+        memset(&list, 0, sizeof list);
+        switch (c.kind) {
+        case 0: initQuiescenceMoveList(&list, position, record, nullptr, 0, inCheck); break;
+        case 1: initQuiescenceMoveList(&list, position, record, nullptr, -1, inCheck); break;
+        case 2: initCheckMoveList(&list, position, nullptr); break;
+        default: initForcingMoveList(&list, position, record, nullptr, NO_MOVE, inCheck); break;
+        }
+        EXPECT_EQ(valuedText(drainList(&list)), c.moves) << c.fen << " kind " << c.kind;
+    }
+}
+
+TEST(StagedMoveList, LegalMoves) {
+    struct Case {
+        const char* fen;
+        const char* moves;
+    };
+    const Case cases[] = {
+        // Without a history table every quiet move is worth -24000 and the
+        // order of generation stands.
+        {START_FEN,
+         "g1h3:-24000 g1f3:-24000 b1c3:-24000 b1a3:-24000 h2h4:-24000 h2h3:-24000 "
+         "g2g4:-24000 g2g3:-24000 f2f4:-24000 f2f3:-24000 e2e4:-24000 e2e3:-24000 "
+         "d2d4:-24000 d2d3:-24000 c2c4:-24000 c2c3:-24000 b2b4:-24000 b2b3:-24000 "
+         "a2a4:-24000 a2a3:-24000"},
+        // In check only the legal replies.
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "e1e2:18 e1f1:-24000 e1d1:-24000"},
+        // Mate and stalemate: none.
+        {"4k3/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", ""},
+        {"7k/5Q2/8/8/8/8/8/4K3 b - - 0 1", ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        context->historyTables[0] = nullptr;
+        // Killers that fit the start position: [0] and [1] are cleared
+        // before the moves are generated, so they change nothing.
+        const Move killers[4] = {packMoveWithValue(B1, C3, 0, WHITE_KNIGHT),
+                                 packMoveWithValue(G1, F3, 0, WHITE_KNIGHT),
+                                 packMoveWithValue(E2, E5, 0, WHITE_PAWN), NO_MOVE};
+        memcpy(context->plies[0].killerMoves, killers, sizeof killers);
+        StagedMoveList legal;
+        generateLegalMoves(context.get(), &legal);
+        EXPECT_EQ(valuedText(legal.moves, legal.count), c.moves) << c.fen;
+        // Killer slots [0] and [1] of the ply are cleared, [2] and [3] kept.
+        EXPECT_EQ(context->plies[0].killerMoves[0], NO_MOVE);
+        EXPECT_EQ(context->plies[0].killerMoves[1], NO_MOVE);
+        EXPECT_EQ(context->plies[0].killerMoves[2], killers[2]);
+        EXPECT_EQ(context->plies[0].killerMoves[3], killers[3]);
+    }
+}
+
+// A position with more men than a game can have (21 for White, about 250
+// moves): the attack-set records stop at their capacity instead of running
+// over.
+TEST(StagedMoveList, CapacityIsGuarded) {
+    std::unique_ptr<SearchContext> context =
+        makeContext("kQ4Q1/3Q4/Q4Q1Q/N1Q4Q/Q3Q3/Q5Q1/3Q3R/BQ3Q1K w - - 0 1");
+    Position* position = &context->position;
+    ASSERT_GT(position->pieceCount[WHITE], MAX_ATTACK_SETS);
+    StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);
+    MoveVector moves = drainList(&list);
+    EXPECT_EQ(list.attackSetCount, MAX_ATTACK_SETS);
+    EXPECT_LE(list.count, MAX_MOVES);
+    EXPECT_GT((int32_t)moves.size(), 150);
+    for (Move move : moves) EXPECT_TRUE(isPseudoLegalMove(position, move)) << textOf(move);
+    StagedMoveList legal;
+    generateLegalMoves(context.get(), &legal);
+    EXPECT_LE(legal.count, MAX_MOVES);
+}
 } // namespace
