@@ -15,31 +15,31 @@ char* squareToText(int32_t square, char* buffer) {
     return buffer;
 }
 
-char* moveToText(Move move, char* buffer) {
+// The from- and to-square texts with the separator between them; with a
+// promotion (the low 16 bits above 4095) the mark and the piece letter follow.
+static char* writeMoveText(Move move, char* buffer, const char* separator,
+                           const char* promotionMark, bool lowerCaseLetter) {
     char from[SQUARE_TEXT_SIZE], to[SQUARE_TEXT_SIZE];
     squareToText(getFromSquare(move), from);
     squareToText(getToSquare(move), to);
     if ((move & 0xffff) > 4095) {
-        // The UCI protocol writes the promotion piece in lower case.
-        char letter = (char)std::tolower((unsigned char)promotionLetter[getPromotionPiece(move)]);
-        snprintf(buffer, MOVE_TEXT_SIZE, "%s%s%c", from, to, letter);
+        char letter = promotionLetter[getPromotionPiece(move)];
+        if (lowerCaseLetter) letter = (char)std::tolower((unsigned char)letter);
+        snprintf(buffer, MOVE_TEXT_SIZE, "%s%s%s%s%c", from, separator, to, promotionMark, letter);
     } else {
-        snprintf(buffer, MOVE_TEXT_SIZE, "%s%s", from, to);
+        snprintf(buffer, MOVE_TEXT_SIZE, "%s%s%s", from, separator, to);
     }
     return buffer;
 }
 
+// "e2e4"; the UCI protocol writes the promotion piece in lower case, "e7e8q".
+char* moveToText(Move move, char* buffer) {
+    return writeMoveText(move, buffer, "", "", true);
+}
+
+// "e2-e4", "e7-e8=Q".
 char* moveToCoordinateText(Move move, char* buffer) {
-    char from[SQUARE_TEXT_SIZE], to[SQUARE_TEXT_SIZE];
-    squareToText(getFromSquare(move), from);
-    squareToText(getToSquare(move), to);
-    if ((move & 0xffff) > 4095) {
-        snprintf(buffer, MOVE_TEXT_SIZE, "%s-%s=%c", from, to,
-                 promotionLetter[getPromotionPiece(move)]);
-    } else {
-        snprintf(buffer, MOVE_TEXT_SIZE, "%s-%s", from, to);
-    }
-    return buffer;
+    return writeMoveText(move, buffer, "-", "=", false);
 }
 
 char* formatScore(int32_t score, char* buffer) {
