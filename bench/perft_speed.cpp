@@ -1,11 +1,6 @@
 // Perft speed without Google Benchmark, for both builds: times perft from
 // the start position and Kiwipete at depth 5 and prints nodes per second.
 // Exit status 1 when a node count is wrong.
-//
-// The program's main exists only when CORVANE_PERFT_SPEED_MAIN is defined,
-// so that the file adds nothing to the Google Benchmark program that is
-// built from the same directory.
-#ifdef CORVANE_PERFT_SPEED_MAIN
 
 #include <chrono>
 #include <cinttypes>
@@ -38,5 +33,3 @@ int main() {
     }
     return status;
 }
-
-#endif

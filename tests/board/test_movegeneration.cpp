@@ -852,7 +852,9 @@ TEST(StagedMoveList, KillerStage) {
         EXPECT_EQ((int32_t)withoutRepeats(all, {}, &context->position, "the list").size(), c.total)
             << c.fen;
         EXPECT_EQ((int32_t)all.size(), c.total) << c.fen;
-        if (hashMove != NO_MOVE) EXPECT_TRUE(isSameMove(all[0], hashMove)) << c.fen;
+        if (hashMove != NO_MOVE) {
+            EXPECT_TRUE(isSameMove(all[0], hashMove)) << c.fen;
+        }
     }
 }
 
