@@ -443,6 +443,8 @@ TEST_F(PositionTest, PseudoLegalMoves) {
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", packMove(E8, C8, 0), true},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQ - 0 1", packMove(E8, G8, 0), false},
         {enPassantFen, packMove(E5, D6, 0), true},
+        // The en-passant square blocks only pawns: a bishop passes over it.
+        {"4kB2/8/8/3pP3/8/8/8/4K3 w - d6 0 1", packMove(F8, C5, 0), true},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", packMove(E5, D6, 0), false},
     };
     for (const auto& c : cases) {
@@ -533,6 +535,10 @@ TEST_F(PositionTest, StaticExchangeValues) {
         {"4k3/8/8/3pP3/8/8/3r4/7K w - d6 0 1", packMove(E5, D6, 0), 0},
         // A promotion that the rook on a8 takes.
         {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", packMove(B7, B8, QUEEN), 996 - 1108},
+        // A pawn that recaptures on the last rank does so as a queen.
+        {"4k3/8/8/8/7K/8/1p6/2n4R w - - 0 1", packMove(H1, C1, 0), 352 - (560 + 1108 - 112)},
+        // The queen does not recapture the rook, since the bishop would take it.
+        {"3q2k1/8/8/3p4/8/5B2/8/3R3K w - - 0 1", packMove(D1, D5, 0), 112},
         // A king victim.
         {"5k2/8/8/8/8/8/8/4KR2 w - - 0 1", packMove(F1, F8, 0), 30000},
     };
