@@ -228,6 +228,20 @@ TEST_F(ToolsLog, MessagesGoWhereTheModeSays) {
     }
 }
 
+// No stream stays open between messages: a log file removed after one
+// message is created anew by the next, which then holds only that message.
+TEST_F(ToolsLog, EveryMessageOpensTheLogAgain) {
+    commandLineOptions.uciMode = 1;
+    initToolsModule();
+    printOrLog("one\n");
+    ASSERT_EQ(unlink("corvane.log"), 0);
+    logReport("two\n");
+    EXPECT_EQ(logContents(), "two\n");
+    ASSERT_EQ(unlink("corvane.log"), 0);
+    printOrLog("three\n");
+    EXPECT_EQ(logContents(), "three\n");
+}
+
 TEST_F(ToolsLog, LongMessagesAreWhole) {
     commandLineOptions.uciMode = 1;
     initToolsModule();
