@@ -3,13 +3,19 @@
 
 #include "board/bitboard.h"
 
-int32_t valuePawnOpening = 88, valuePawnEndgame = 112;
-int32_t valueKnightOpening = 338, valueKnightEndgame = 352;
-int32_t valueBishopOpening = 352, valueBishopEndgame = 352;
-int32_t valueRookOpening = 528, valueRookEndgame = 560;
-int32_t valueQueenOpening = 1078, valueQueenEndgame = 1108;
-int32_t valueBishopPairOpening = 52, valueBishopPairEndgame = 67;
-int32_t threatLimit = 20;
+int32_t valuePawnOpening = DEFAULT_VALUE_PAWN_OPENING;
+int32_t valuePawnEndgame = DEFAULT_VALUE_PAWN_ENDGAME;
+int32_t valueKnightOpening = DEFAULT_VALUE_KNIGHT_OPENING;
+int32_t valueKnightEndgame = DEFAULT_VALUE_KNIGHT_ENDGAME;
+int32_t valueBishopOpening = DEFAULT_VALUE_BISHOP_OPENING;
+int32_t valueBishopEndgame = DEFAULT_VALUE_BISHOP_ENDGAME;
+int32_t valueRookOpening = DEFAULT_VALUE_ROOK_OPENING;
+int32_t valueRookEndgame = DEFAULT_VALUE_ROOK_ENDGAME;
+int32_t valueQueenOpening = DEFAULT_VALUE_QUEEN_OPENING;
+int32_t valueQueenEndgame = DEFAULT_VALUE_QUEEN_ENDGAME;
+int32_t valueBishopPairOpening = DEFAULT_VALUE_BISHOP_PAIR_OPENING;
+int32_t valueBishopPairEndgame = DEFAULT_VALUE_BISHOP_PAIR_ENDGAME;
+int32_t threatLimit = DEFAULT_THREAT_LIMIT;
 
 int32_t pieceSquareValue[16][64];
 int32_t kingDangerTable[100];

@@ -4,6 +4,21 @@
 
 #include "corvane.h"
 
+// Built-in defaults of the tunable values (the "uci" answer shows these).
+constexpr int32_t DEFAULT_VALUE_PAWN_OPENING = 88;
+constexpr int32_t DEFAULT_VALUE_PAWN_ENDGAME = 112;
+constexpr int32_t DEFAULT_VALUE_KNIGHT_OPENING = 338;
+constexpr int32_t DEFAULT_VALUE_KNIGHT_ENDGAME = 352;
+constexpr int32_t DEFAULT_VALUE_BISHOP_OPENING = 352;
+constexpr int32_t DEFAULT_VALUE_BISHOP_ENDGAME = 352;
+constexpr int32_t DEFAULT_VALUE_ROOK_OPENING = 528;
+constexpr int32_t DEFAULT_VALUE_ROOK_ENDGAME = 560;
+constexpr int32_t DEFAULT_VALUE_QUEEN_OPENING = 1078;
+constexpr int32_t DEFAULT_VALUE_QUEEN_ENDGAME = 1108;
+constexpr int32_t DEFAULT_VALUE_BISHOP_PAIR_OPENING = 52;
+constexpr int32_t DEFAULT_VALUE_BISHOP_PAIR_ENDGAME = 67;
+constexpr int32_t DEFAULT_THREAT_LIMIT = 20;
+
 // Tunable piece values and the threat limit; "setoption" writes them.
 extern int32_t valuePawnOpening, valuePawnEndgame;
 extern int32_t valueKnightOpening, valueKnightEndgame;

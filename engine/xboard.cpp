@@ -29,22 +29,21 @@ struct ValueOption {
 };
 
 static const ValueOption valueOptions[] = {
-    {"Value Pawn Opening", 88, &valuePawnOpening},
-    {"Value Pawn Endgame", 112, &valuePawnEndgame},
-    {"Value Knight Opening", 338, &valueKnightOpening},
-    {"Value Knight Endgame", 352, &valueKnightEndgame},
-    {"Value Bishop Opening", 352, &valueBishopOpening},
-    {"Value Bishop Endgame", 352, &valueBishopEndgame},
-    {"Value Rook Opening", 528, &valueRookOpening},
-    {"Value Rook Endgame", 560, &valueRookEndgame},
-    {"Value Queen Opening", 1078, &valueQueenOpening},
-    {"Value Queen Endgame", 1108, &valueQueenEndgame},
-    {"Value Bishop pair Opening", 52, &valueBishopPairOpening},
-    {"Value Bishop pair Endgame", 67, &valueBishopPairEndgame},
+    {"Value Pawn Opening", DEFAULT_VALUE_PAWN_OPENING, &valuePawnOpening},
+    {"Value Pawn Endgame", DEFAULT_VALUE_PAWN_ENDGAME, &valuePawnEndgame},
+    {"Value Knight Opening", DEFAULT_VALUE_KNIGHT_OPENING, &valueKnightOpening},
+    {"Value Knight Endgame", DEFAULT_VALUE_KNIGHT_ENDGAME, &valueKnightEndgame},
+    {"Value Bishop Opening", DEFAULT_VALUE_BISHOP_OPENING, &valueBishopOpening},
+    {"Value Bishop Endgame", DEFAULT_VALUE_BISHOP_ENDGAME, &valueBishopEndgame},
+    {"Value Rook Opening", DEFAULT_VALUE_ROOK_OPENING, &valueRookOpening},
+    {"Value Rook Endgame", DEFAULT_VALUE_ROOK_ENDGAME, &valueRookEndgame},
+    {"Value Queen Opening", DEFAULT_VALUE_QUEEN_OPENING, &valueQueenOpening},
+    {"Value Queen Endgame", DEFAULT_VALUE_QUEEN_ENDGAME, &valueQueenEndgame},
+    {"Value Bishop pair Opening", DEFAULT_VALUE_BISHOP_PAIR_OPENING, &valueBishopPairOpening},
+    {"Value Bishop pair Endgame", DEFAULT_VALUE_BISHOP_PAIR_ENDGAME, &valueBishopPairEndgame},
 };
 
 // "Threat Limit" is advertised up to 600 but accepts values up to 1100.
-constexpr int32_t THREAT_LIMIT_DEFAULT = 20;
 constexpr int32_t THREAT_LIMIT_ADVERTISED_MAX = 600;
 constexpr int32_t THREAT_LIMIT_MAX = 1100;
 
@@ -184,7 +183,7 @@ static bool handleUci(const char*) {
         sendSpinOption(option.name, option.defaultValue, scaleByPercent(option.defaultValue, -10),
                        scaleByPercent(option.defaultValue, 10));
     }
-    sendSpinOption("Threat Limit", THREAT_LIMIT_DEFAULT, 1, THREAT_LIMIT_ADVERTISED_MAX);
+    sendSpinOption("Threat Limit", DEFAULT_THREAT_LIMIT, 1, THREAT_LIMIT_ADVERTISED_MAX);
     sendToGui("uciok");
     return true;
 }
@@ -220,7 +219,7 @@ static bool handleSetoption(const char* line) {
         waitForSearchToEnd();
         optionNumberOfThreads = parseBoundedInt(value, 1, 1, MAX_SEARCH_THREADS);
     } else if (strcmp(name, "Threat Limit") == 0) {
-        storeShared(&threatLimit, parseBoundedInt(value, 1, THREAT_LIMIT_DEFAULT, THREAT_LIMIT_MAX));
+        storeShared(&threatLimit, parseBoundedInt(value, 1, DEFAULT_THREAT_LIMIT, THREAT_LIMIT_MAX));
     } else {
         for (const ValueOption& option : valueOptions) {
             if (strcmp(name, option.name) == 0) {

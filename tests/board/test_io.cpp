@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/log_directory.h"
 #include "board/io.h"
 #include "board/position.h"
 #include "tests/support.h"
@@ -124,37 +125,12 @@ TEST(Io, PositionDiagram) {
 
 // The logging routines, run in a temporary directory so that the log file
 // can be read back.
-class IoLog : public ::testing::Test {
+class IoLog : public LogDirectoryTest {
 protected:
     void SetUp() override {
+        LogDirectoryTest::SetUp();
         ensureModulesInitialized();
-        ASSERT_NE(getcwd(savedDirectory, sizeof(savedDirectory)), nullptr);
-        snprintf(directory, sizeof(directory), "/tmp/corvane-io-XXXXXX");
-        ASSERT_NE(mkdtemp(directory), nullptr);
-        ASSERT_EQ(chdir(directory), 0);
-        savedUciMode = commandLineOptions.uciMode;
     }
-
-    void TearDown() override {
-        commandLineOptions.uciMode = savedUciMode;
-        EXPECT_EQ(chdir(savedDirectory), 0);
-        std::string command = std::string("rm -rf ") + directory;
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
-
-    static std::string logContents() {
-        FILE* file = fopen("corvane.log", "r");
-        if (file == nullptr) return "";
-        std::string text;
-        int c;
-        while ((c = fgetc(file)) != EOF) text += (char)c;
-        fclose(file);
-        return text;
-    }
-
-    char savedDirectory[4096];
-    char directory[64];
-    uint8_t savedUciMode = 1;
 };
 
 TEST_F(IoLog, MoveWithValue) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/log_directory.h"
 #include "board/tools.h"
 
 #include <cstdio>
@@ -160,41 +161,7 @@ TEST(Tools, SelfTestPasses) {
 
 // The log functions in a temporary working directory, in UCI mode and in a
 // batch mode.
-class ToolsLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(savedDirectory, sizeof(savedDirectory)), nullptr);
-        snprintf(directory, sizeof(directory), "/tmp/corvane-tools-XXXXXX");
-        ASSERT_NE(mkdtemp(directory), nullptr);
-        ASSERT_EQ(chdir(directory), 0);
-        savedUciMode = commandLineOptions.uciMode;
-    }
-
-    void TearDown() override {
-        commandLineOptions.uciMode = savedUciMode;
-        EXPECT_EQ(chdir(savedDirectory), 0);
-        std::string command = std::string("rm -rf ") + directory;
-        EXPECT_EQ(system(command.c_str()), 0);
-    }
-
-    static std::string logContents() {
-        FILE* file = fopen("corvane.log", "r");
-        if (file == nullptr) {
-            return "<missing>";
-        }
-        std::string text;
-        int c;
-        while ((c = fgetc(file)) != EOF) {
-            text += static_cast<char>(c);
-        }
-        fclose(file);
-        return text;
-    }
-
-    char savedDirectory[4096];
-    char directory[64];
-    uint8_t savedUciMode = 1;
-};
+using ToolsLog = LogDirectoryTest;
 
 TEST_F(ToolsLog, InitEmptiesTheLog) {
     FILE* file = fopen("corvane.log", "w");

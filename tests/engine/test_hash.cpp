@@ -268,12 +268,14 @@ TEST(Hash, SizeSharedTableByMegabytes) {
     EXPECT_EQ(sharedHashTable.bits, 18);
 }
 
+// Under the sanitizers an impossible allocation returns NULL, as the plain
+// allocator does, instead of ending the test program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+
 // A size the allocator cannot give: on the 32-bit build it does not fit the
 // address space and is refused before any allocation.
 TEST(Hash, FailedAllocationKeepsAUsableTable) {
-#if defined(__SANITIZE_ADDRESS__) && UINTPTR_MAX > 0xffffffffu
-    GTEST_SKIP() << "the sanitizer allocator aborts on impossible sizes";
-#else
     const int32_t hugeBits = sizeof(void*) == 4 ? 28 : MAX_HASH_TABLE_BITS;
     HashTable table;
     constructHashTable(&table);
@@ -293,7 +295,6 @@ TEST(Hash, FailedAllocationKeepsAUsableTable) {
     EXPECT_EQ(table.indexMask, 7u);
     EXPECT_EQ(table.bits, 3);
     std::free(table.entries);
-#endif
 }
 
 // Several threads store and probe keys of a small pool in a tiny table.
