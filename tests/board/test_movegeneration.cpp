@@ -197,7 +197,7 @@ void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.name; }
 
 // The deepest walks take a few seconds under the sanitizers; there the walk
 // stops one ply earlier.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int32_t PERFT_DEPTH_REDUCTION = 1;
 #else
 constexpr int32_t PERFT_DEPTH_REDUCTION = 0;
