@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cinttypes>
+#include <atomic>
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "0.1"
@@ -132,6 +133,11 @@ struct HashTable {
 constexpr int32_t BOUND_UPPER = 0;
 constexpr int32_t BOUND_EXACT = 1;
 constexpr int32_t BOUND_LOWER = 2;
+
+// The entry words are read and written atomically by several threads; on
+// the 32-bit build they must still be lock-free and aligned for that.
+static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
+static_assert(alignof(HashEntry) >= std::atomic_ref<uint64_t>::required_alignment);
 
 // ---------------------------------------------------------------- search context
 

@@ -1,7 +1,10 @@
 // Fen: reading a FEN text into a Position and writing a Position as FEN.
 #include "board/fen.h"
 
+#include "board/io.h"
+
 #include <cstdio>
+#include <cstring>
 
 int32_t fenPieceCode[256];
 char fenPieceLetter[16];
@@ -192,8 +195,7 @@ void writeFen(const Position* position, char* out) {
     if (position->enPassantSquare == NO_SQUARE) {
         *p++ = '-';
     } else {
-        *p++ = static_cast<char>('a' + fileOf(position->enPassantSquare));
-        *p++ = static_cast<char>('1' + rankOf(position->enPassantSquare));
+        p += strlen(squareToText(position->enPassantSquare, p));
     }
     std::snprintf(p, static_cast<size_t>(FEN_TEXT_SIZE - (p - out)), " %" PRId32 " %" PRId32,
                   position->halfMoveClock, position->moveNumber);

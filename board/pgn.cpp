@@ -286,7 +286,7 @@ Move parseSanMove(const char* token, const Position* position) {
     char text[16];
     int32_t length = 0;
     while (length < 15 && token[length] != '\0' &&
-           !isspace(static_cast<unsigned char>(token[length])) &&
+           !isWhiteSpace(token[length]) &&
            strchr("+#!?)", token[length]) == nullptr) {
         text[length] = token[length];
         length++;
@@ -497,7 +497,7 @@ void readPgnTag(const char* text, const char* name, char* field) {
     size_t patternLength = strlen(pattern);
     // Only a whole tag name counts: "[White" must not find "[WhiteElo".
     const char* tag = strstr(text, pattern);
-    while (tag != nullptr && !isspace(static_cast<unsigned char>(tag[patternLength]))) {
+    while (tag != nullptr && !isWhiteSpace(tag[patternLength])) {
         tag = strstr(tag + 1, pattern);
     }
     if (tag == nullptr) {
@@ -683,7 +683,7 @@ static MoveNode* parseMovetextLine(const char* text, int32_t* index, const Posit
             Position reached = context.position;
             setContextPosition(&context, &reached);
             while (text[*index] != '\0' && text[*index] != ')' &&
-                   !isspace(static_cast<unsigned char>(text[*index]))) {
+                   !isWhiteSpace(text[*index])) {
                 (*index)++;
             }
         }
