@@ -2,6 +2,7 @@
 #include "engine/evaluation.h"
 
 #include "board/bitboard.h"
+#include "engine/material.h"
 
 int32_t valuePawnOpening = DEFAULT_VALUE_PAWN_OPENING;
 int32_t valuePawnEndgame = DEFAULT_VALUE_PAWN_ENDGAME;
@@ -324,8 +325,24 @@ int32_t initEvaluationModule() {
     initKingDangerTable();
     initAttackTables();
     initKnightPairZoneAndPawnFiles();
-    // The material scale table is built here, after the masks it reads and
-    // before the copied rows.
+    initMaterialScaleTable(); // after the masks it reads, before the copied rows
     initCopiedTables();
     return 0;
+}
+
+// ---------------------------------------------------------------- static evaluation
+
+// Placeholder until the evaluation terms land: material and piece-square
+// balance with the tempo, blended by phase.
+int32_t evaluatePosition(Position* position, EvaluationState* state, PawnStructureEntry*,
+                         KingShelterEntry* kingShelterCache) {
+    state->score = 0;
+    state->kingDanger[WHITE] = 0;
+    state->kingDanger[BLACK] = 0;
+    state->kingShelterCache = kingShelterCache;
+    int32_t tempo = position->activeColor == WHITE ? packScore(20, 10) : packScore(-20, -10);
+    int32_t total = (int32_t)((uint32_t)position->pieceSquareBalance + (uint32_t)tempo +
+                              (uint32_t)evaluateMaterialImbalance(position));
+    int32_t value = interpolateScore(total, position);
+    return position->activeColor == WHITE ? value : -value;
 }

@@ -98,6 +98,53 @@ inline int32_t getOutsideMenBonus(int32_t menCount) {
     return outsideMenBonus[menCount < 15 ? menCount : 15];
 }
 
+// ---------------------------------------------------------------- evaluation record
+
+struct PawnStructureEntry;
+struct KingShelterEntry;
+
+// The scratch record of one evaluation, owned by the caller and filled from
+// scratch by each call. Pair fields are indexed by colour.
+struct EvaluationState {
+    Bitboard pawnFrontFill[2];
+    Bitboard pawnRearFill[2];
+    Bitboard pawnAttackReach[2];
+    Bitboard pawnAttacks[2];
+    Bitboard doubledPawns[2];
+    Bitboard passedPawns[2];
+    Bitboard candidatePawns[2];
+    Bitboard blockedChainPawns[2];
+    uint8_t pawnPlay[2];
+    Bitboard weakPawns[2];
+    Bitboard chainShadow[2];
+    Bitboard mobilityArea[2];
+    Bitboard undefendedMen[2];
+    Bitboard holes[2];
+    Bitboard kingZone[2];
+    Bitboard attacks[2];
+    Bitboard lineSources[2];
+    Bitboard knightAttacks[2];
+    Bitboard bishopAttacks[2];
+    Bitboard rookAttacks[2];
+    Bitboard queenAttacks[2];
+    Bitboard connectedPawns[2];
+    int32_t kingAttack[2];        // packed: count in the high half, weights in the low
+    int32_t kingZoneHits[2];
+    int32_t threats[2];
+    int32_t menInEnemyHalf[2];
+    int32_t pawnWeightLight[2];
+    int32_t pawnWeightDark[2];
+    uint8_t kingSafetyActive[2];
+    KingShelterEntry* kingShelterCache;
+    int32_t score;                // packed, white's point of view
+    int32_t kingDanger[2];        // largest single threat charged against each colour
+};
+
+// The static value of the position for the side to move, through the
+// thread's pawn and king-shelter caches.
+int32_t evaluatePosition(Position* position, EvaluationState* state,
+                         PawnStructureEntry* pawnCache, KingShelterEntry* kingShelterCache);
+
 // ---------------------------------------------------------------- functions
 
 int32_t initEvaluationModule();

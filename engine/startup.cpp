@@ -10,7 +10,9 @@
 #include "engine/coordination.h"
 #include "engine/evaluation.h"
 #include "engine/hash.h"
-#include "engine/xboard.h"
+#include "engine/search.h"
+#include "engine/uci.h"
+#include "tablebase/tablebase.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,10 +89,10 @@ void initializeAllModules() {
     initBitboardModule();
     initPositionModule();
     initMovegenerationModule();
-    // initSearchModule
+    initSearchModule();
     initDefaultHashTable();
     initPgnModule();
-    // initTablebaseModule
+    initTablebaseModule();
     initEvaluationModule();
     initXboardModule();
 }

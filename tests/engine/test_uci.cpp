@@ -2,7 +2,8 @@
 
 #include "engine/evaluation.h"
 #include "engine/hash.h"
-#include "engine/xboard.h"
+#include "engine/uci.h"
+#include "engine/search.h"
 #include "tests/support.h"
 
 #include <cstring>

@@ -1,9 +1,10 @@
-// Xboard: the UCI driver: command loop, options and protocol output.
-#include "engine/xboard.h"
+// Xboard module: the UCI driver: command loop, options and protocol output.
+#include "engine/uci.h"
 
 #include "board/tools.h"
 #include "engine/evaluation.h"
 #include "engine/hash.h"
+#include "engine/search.h"
 
 #include <atomic>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <pthread.h>
 
 EngineStatus engineStatus;
-uint8_t newGameFlag;
 
 int32_t optionNumberOfThreads = 1;
 int32_t optionNalimovCacheMb = 4;

@@ -1,6 +1,6 @@
-// Xboard: the UCI driver: command loop, options and protocol output.
-#ifndef CORVANE_ENGINE_XBOARD_H
-#define CORVANE_ENGINE_XBOARD_H
+// Xboard module: the UCI driver: command loop, options and protocol output.
+#ifndef CORVANE_ENGINE_UCI_H
+#define CORVANE_ENGINE_UCI_H
 
 #include "corvane.h"
 
@@ -26,8 +26,6 @@ struct EngineStatus {
 };
 
 extern EngineStatus engineStatus;
-// Set by "ucinewgame"; the search driver reads and clears it (atomic_ref).
-extern uint8_t newGameFlag;
 
 // Settings stored by "setoption" for the modules that act on them.
 extern int32_t optionNumberOfThreads;              // 1..4
