@@ -21,3 +21,11 @@ int32_t interpolateScore(int32_t total, const Position* position) {
     int32_t p = position->phase;
     return (e * p * m + o * (256 - p) * ((3 * m + 16) / 4)) / 4096;
 }
+
+bool isBareKingDriveCase(const Position*, int32_t) {
+    return false;
+}
+
+int32_t getBareKingDrive(const Position*, int32_t) {
+    return 0;
+}

@@ -19,4 +19,9 @@ int32_t evaluateMaterialImbalance(const Position* position);
 // white's point of view.
 int32_t interpolateScore(int32_t total, const Position* position);
 
+// The bare-king drive of the evaluation (only without pawns): whether it
+// applies with colour as the weak side, and its value for the weak side.
+bool isBareKingDriveCase(const Position* position, int32_t colour);
+int32_t getBareKingDrive(const Position* position, int32_t weak);
+
 #endif
