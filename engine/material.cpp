@@ -351,12 +351,17 @@ int32_t pawnlessScale(int32_t own, int32_t opp) {
     return FULL_SCALE;
 }
 
+// The rule for one side depends only on its own code and the other's, so
+// each pair of codes is worked out once: for white in the entry (own, opp)
+// and for black in the entry (opp, own).
 void initMaterialScaleTable() {
-    for (int32_t white = 0; white < MATERIAL_CODE_COUNT; white++) {
-        for (int32_t black = 0; black < MATERIAL_CODE_COUNT; black++) {
-            MaterialScaleEntry* entry = &materialScaleTable[white + MATERIAL_CODE_COUNT * black];
-            fillMaterialScale(white, black, &entry->scale[WHITE], &entry->recognizer[WHITE]);
-            fillMaterialScale(black, white, &entry->scale[BLACK], &entry->recognizer[BLACK]);
+    for (int32_t own = 0; own < MATERIAL_CODE_COUNT; own++) {
+        for (int32_t opp = 0; opp < MATERIAL_CODE_COUNT; opp++) {
+            MaterialScaleEntry* white = &materialScaleTable[own + MATERIAL_CODE_COUNT * opp];
+            MaterialScaleEntry* black = &materialScaleTable[opp + MATERIAL_CODE_COUNT * own];
+            fillMaterialScale(own, opp, &white->scale[WHITE], &white->recognizer[WHITE]);
+            black->scale[BLACK] = white->scale[WHITE];
+            black->recognizer[BLACK] = white->recognizer[WHITE];
         }
     }
 }

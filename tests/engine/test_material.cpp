@@ -3,6 +3,7 @@
 // blend and the bare-king drive.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -343,6 +344,65 @@ TEST_F(MaterialTest, RecognizerGeometry) {
         {"8/8/1k6/8/1P6/8/5b2/4K2R w - - 0 1", 16, "rook and pawn against a bishop"},
     };
     expectScales(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Random endgames of two kings and one to five other men: every material
+// term of a position and of its colour-mirrored twin agree.
+TEST_F(MaterialTest, MirroredRandomEndgames) {
+    const int32_t pieceCodes[10] = {WHITE_QUEEN, BLACK_QUEEN, WHITE_ROOK, BLACK_ROOK, WHITE_BISHOP,
+                                    BLACK_BISHOP, WHITE_KNIGHT, BLACK_KNIGHT, WHITE_PAWN, BLACK_PAWN};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    int32_t recognized = 0;
+    for (int32_t i = 0; i < 20000; i++) {
+        Position position;
+        std::memset(&position, 0, sizeof(position));
+        clearPosition(&position);
+        int32_t men = 2 + (int32_t)next(6);
+        for (int32_t m = 0; m < men; m++) {
+            // Pawns come twice as often as each piece, so that the
+            // recognizers' materials occur.
+            int32_t pick = (int32_t)next(14);
+            int32_t code = m == 0 ? WHITE_KING : m == 1 ? BLACK_KING : pieceCodes[pick < 10 ? pick : 8 + (pick & 1)];
+            int32_t square;
+            do {
+                square = (int32_t)next(64);
+            } while (position.piece[square] != NO_PIECE ||
+                     (pieceType(code) == PAWN && (rankOf(square) == 0 || rankOf(square) == 7)));
+            position.piece[square] = code;
+        }
+        position.activeColor = (int32_t)next(2);
+        initializePosition(&position);
+        Position twin = mirrorPosition(position);
+
+        const MaterialScaleEntry& entry = materialScaleTable[getMaterialConfigurationKey(&position)];
+        if (entry.recognizer[WHITE] != NO_RECOGNIZER) recognized++;
+        for (int32_t score : {-1, 0, 1}) {
+            int32_t scale = getMaterialScale(&position, score);
+            ASSERT_GE(scale, 0);
+            ASSERT_LE(scale, 16);
+            // Score 0 counts for white in both, so only signed scores pair up.
+            if (score != 0) {
+                ASSERT_EQ(getMaterialScale(&twin, -score), scale) << i;
+            }
+        }
+        ASSERT_EQ((int32_t)(0u - (uint32_t)evaluateMaterialImbalance(&position)), evaluateMaterialImbalance(&twin));
+        for (int32_t colour = WHITE; colour <= BLACK; colour++) {
+            ASSERT_EQ(isBareKingDriveCase(&position, colour), isBareKingDriveCase(&twin, getOpponent(colour)));
+            ASSERT_EQ(getBareKingDrive(&position, colour), getBareKingDrive(&twin, getOpponent(colour))) << i;
+        }
+        for (int32_t e : {-300, 0, 300}) {
+            for (int32_t o : {-200, 0, 200}) {
+                ASSERT_EQ(interpolateScore(packScore(o, e), &position), -interpolateScore(packScore(-o, -e), &twin))
+                    << i << " " << o << "/" << e;
+            }
+        }
+    }
+    // The placements reach the recognizers' materials often.
+    EXPECT_GT(recognized, 2000);
 }
 
 // ---------------------------------------------------------------- imbalance
