@@ -640,10 +640,10 @@ static void addGlyph(MoveNode* node, char* glyph) {
 }
 
 // Castling written with zeros, "0-0" or "0-0-0", at the start of a token
-// (not after a digit, so move numbers never match): the SAN text it stands
-// for, or NULL.
+// (not after a digit or '-', so neither move numbers, results nor the tail
+// of "0-0-0" match): the SAN text it stands for, or NULL.
 static const char* zeroCastlingText(const char* text, int32_t at) {
-    if (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9') {
+    if (at > 0 && ((text[at - 1] >= '0' && text[at - 1] <= '9') || text[at - 1] == '-')) {
         return nullptr;
     }
     if (strncmp(text + at, "0-0-0", 5) == 0) {

@@ -835,6 +835,11 @@ TEST(PgnFound, ReadsFilesAsTheyAreFound) {
          {{"forfeit", "", "", "0-0", "", true}}, ""},
         {"zero_castling_not_legal", single("bad", "1. e4 e5 2. 0-0 Nc6 *"),
          {unreadable("bad", "")}, "### Illegal move: Nc6 *\n"},
+        // Long castling that is not legal is not read as short castling.
+        {"zero_long_castling_not_legal",
+         "[Event \"bad\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. 0-0-0 Kd7 *\n",
+         {{"bad", "1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "", "", false}},
+         "### Illegal move: Kd7 *\n"},
         {"fen_without_setup",
          "[Event \"fen\"]\n[FEN \"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1\"]\n\n1. O-O-O Kf7 *\n",
          {{"fen", "1", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "", "e1c1 e8f7", true}},
