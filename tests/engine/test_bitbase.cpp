@@ -241,7 +241,7 @@ TEST(Bitbase, TableEqualsTheCommittedFile) {
 // capture, are left out (their successors are no table positions); a double
 // step that no pawn can take is read without its en-passant square.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t CROSS_CHECK_SAMPLES = 20000;
+constexpr int32_t CROSS_CHECK_SAMPLES = 50000;
 #else
 constexpr int32_t CROSS_CHECK_SAMPLES = 200000;
 #endif

@@ -108,12 +108,32 @@ constexpr int8_t PROMOTIONS[4] = {QUEEN, ROOK, BISHOP, KNIGHT};
 constexpr int DIRECTIONS[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
                                   {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
-inline void firstAndLastDirection(int kind, int* first, int* last) {
-    *first = kind == BISHOP ? 4 : 0;
-    *last = kind == ROOK ? 4 : 8;
+// Calls visit(square) for every square a knight, bishop, rook or queen on
+// from reaches: its lines end before a blocked square and on a capturable one.
+template <class Visit>
+void forEachPieceTarget(int kind, int from, uint64_t blocked, uint64_t capturable,
+                        Visit&& visit) {
+    if (kind == KNIGHT) {
+        for (uint64_t targets = attackTables.knight[from] & ~blocked; targets;
+             targets &= targets - 1) {
+            visit(__builtin_ctzll(targets));
+        }
+        return;
+    }
+    const int first = kind == BISHOP ? 4 : 0;
+    const int last = kind == ROOK ? 4 : 8;
+    for (int d = first; d < last; d++) {
+        int file = fileOf(from) + DIRECTIONS[d][0];
+        int rank = rankOf(from) + DIRECTIONS[d][1];
+        for (; file >= 0 && file < 8 && rank >= 0 && rank < 8;
+             file += DIRECTIONS[d][0], rank += DIRECTIONS[d][1]) {
+            int to = rank * 8 + file;
+            if ((blocked >> to) & 1) break;
+            visit(to);
+            if ((capturable >> to) & 1) break;
+        }
+    }
 }
-
-inline bool isSlider(int kind) { return kind == BISHOP || kind == ROOK || kind == QUEEN; }
 
 // Whether the other colour's man is a pawn on the square's rank on a
 // neighbouring file: after a double step to the square it could capture en
@@ -193,26 +213,8 @@ void forEachMove(const Board& b, Visit&& visit) {
         }
         return;
     }
-    if (kind == KNIGHT) {
-        for (uint64_t targets = attackTables.knight[from] & ~blocked; targets;
-             targets &= targets - 1) {
-            play(ourMan, __builtin_ctzll(targets), KNIGHT, false, -1);
-        }
-        return;
-    }
-    int first, last;
-    firstAndLastDirection(kind, &first, &last);
-    for (int d = first; d < last; d++) {
-        int file = fileOf(from) + DIRECTIONS[d][0];
-        int rank = rankOf(from) + DIRECTIONS[d][1];
-        for (; file >= 0 && file < 8 && rank >= 0 && rank < 8;
-             file += DIRECTIONS[d][0], rank += DIRECTIONS[d][1]) {
-            int to = rank * 8 + file;
-            if ((blocked >> to) & 1) break;
-            play(ourMan, to, (int8_t)kind, false, -1);
-            if ((theirManBit >> to) & 1) break;
-        }
-    }
+    forEachPieceTarget(kind, from, blocked, theirManBit,
+                       [&](int to) { play(ourMan, to, (int8_t)kind, false, -1); });
 }
 
 // Calls visit(predecessor, origin, doubleStep) for every position from which
@@ -256,25 +258,8 @@ void forEachUnmove(const Board& b, Visit&& visit) {
         }
         return;
     }
-    if (kind == KNIGHT) {
-        for (uint64_t origins = attackTables.knight[at] & ~occupied; origins;
-             origins &= origins - 1) {
-            unplay(slot, __builtin_ctzll(origins), false);
-        }
-        return;
-    }
-    int first, last;
-    firstAndLastDirection(kind, &first, &last);
-    for (int d = first; d < last; d++) {
-        int file = fileOf(at) + DIRECTIONS[d][0];
-        int rank = rankOf(at) + DIRECTIONS[d][1];
-        for (; file >= 0 && file < 8 && rank >= 0 && rank < 8;
-             file += DIRECTIONS[d][0], rank += DIRECTIONS[d][1]) {
-            int origin = rank * 8 + file;
-            if ((occupied >> origin) & 1) break;
-            unplay(slot, origin, false);
-        }
-    }
+    // A piece moves back the way it came: along its lines over empty squares.
+    forEachPieceTarget(kind, at, occupied, 0, [&](int origin) { unplay(slot, origin, false); });
 }
 
 } // namespace kpgen

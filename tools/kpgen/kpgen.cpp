@@ -21,8 +21,10 @@
 //
 // Usage: kpgen [--verify] [--output FILE] [--compare FILE]
 //   --verify   checks every class once it is solved: each position's value
-//              is the best over its successors, and each win or loss rests
-//              only on successors decided in earlier passes or classes;
+//              is the best over its successors, each win or loss rests only
+//              on successors decided in earlier passes or classes, and in a
+//              class with men of one kind on both sides a position and its
+//              colour-exchanged twin agree;
 //   --output   writes the bitbase (153,664 little-endian 64-bit words), not
 //              when the verification was asked for and failed;
 //   --compare  compares the bitbase byte for byte with a file.
@@ -33,6 +35,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -420,7 +423,8 @@ Judgement judgePosition(const ClassTable& c, const Board& b) {
 }
 
 // Checks every stored position of the class being solved; returns the
-// number of faults and prints the first few.
+// number of faults and prints the first few. Each stored position stands for
+// all its symmetric images, which share its value.
 uint64_t verifyClass(const ClassTable& c) {
     uint64_t faults = 0;
     for (uint32_t index = 0; index < c.size; index++) {
@@ -430,7 +434,12 @@ uint64_t verifyClass(const ClassTable& c) {
         const Judgement j = judgePosition(c, b);
         const int outcome = wordOutcome(word);
         const bool decidedInTime = outcome == DRAW || wordPass(word) >= j.pass;
-        if (outcome != j.outcome || !decidedInTime) {
+        // With men of one kind on both sides, the colour-exchanged position
+        // lies in the same class and must read the same.
+        const bool twinAgrees =
+            c.whiteMan != c.blackMan ||
+            wordOutcome(work[canonicalIndex(c, exchangeColors(b))]) == outcome;
+        if (outcome != j.outcome || !decidedInTime || !twinAgrees) {
             if (faults < 10) {
                 std::printf("  fault in %s at %u: stored %d in pass %u, moves give %d from pass %u\n",
                             c.name, index, outcome, wordPass(word), j.outcome, j.pass);
