@@ -186,36 +186,36 @@ void evaluateWeakPawns(const Position* position, EvaluationState* state) {
 
 // ---------------------------------------------------------------- pawn cache
 
+namespace {
+
+// The fields a cache entry keeps, from an entry into the record or back.
+template <typename To, typename From> void copyCachedFields(To* to, const From* from) {
+    for (int32_t c = WHITE; c <= BLACK; c++) {
+        to->pawnAttacks[c] = from->pawnAttacks[c];
+        to->passedPawns[c] = from->passedPawns[c];
+        to->holes[c] = from->holes[c];
+        to->pawnAttackReach[c] = from->pawnAttackReach[c];
+        to->pawnPlay[c] = from->pawnPlay[c];
+        to->pawnWeightLight[c] = from->pawnWeightLight[c];
+        to->pawnWeightDark[c] = from->pawnWeightDark[c];
+    }
+    to->score = from->score;
+}
+
+} // namespace
+
 void loadPawnStructure(const Position* position, EvaluationState* state, PawnStructureEntry* cache) {
     const uint64_t key = position->pawnHashValue;
     PawnStructureEntry* entry = &cache[key & (PAWN_CACHE_SIZE - 1)];
     if (key != 0 && entry->key == key) {
-        for (int32_t c = WHITE; c <= BLACK; c++) {
-            state->pawnAttacks[c] = entry->pawnAttacks[c];
-            state->passedPawns[c] = entry->passedPawns[c];
-            state->holes[c] = entry->holes[c];
-            state->pawnAttackReach[c] = entry->pawnAttackReach[c];
-            state->pawnPlay[c] = entry->pawnPlay[c];
-            state->pawnWeightLight[c] = entry->pawnWeightLight[c];
-            state->pawnWeightDark[c] = entry->pawnWeightDark[c];
-        }
-        state->score = entry->score;
+        copyCachedFields(state, entry);
         return;
     }
     evaluatePawnStructure(position, state);
     state->score = 0;
     evaluateWeakPawns(position, state);
     entry->key = key;
-    for (int32_t c = WHITE; c <= BLACK; c++) {
-        entry->pawnAttacks[c] = state->pawnAttacks[c];
-        entry->passedPawns[c] = state->passedPawns[c];
-        entry->holes[c] = state->holes[c];
-        entry->pawnAttackReach[c] = state->pawnAttackReach[c];
-        entry->pawnPlay[c] = state->pawnPlay[c];
-        entry->pawnWeightLight[c] = state->pawnWeightLight[c];
-        entry->pawnWeightDark[c] = state->pawnWeightDark[c];
-    }
-    entry->score = state->score;
+    copyCachedFields(entry, state);
 }
 
 // ---------------------------------------------------------------- passed pawns

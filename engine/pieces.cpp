@@ -114,16 +114,35 @@ template <int32_t C> void countEnemyHalf(EvaluationState* state, int32_t square)
     if (relativeRank<C>(square) >= 4) state->menInEnemyHalf[C] += 1;
 }
 
-// ---------------------------------------------------------------- knights
+// ---------------------------------------------------------------- knights and bishops
+
+// The attacked squares above the piece (the colour's view) in its mobility
+// area, and the attacked enemy men other than pawns.
+template <int32_t C> Bitboard getMinorMobility(const Position* position, const EvaluationState* state,
+                                               int32_t square, Bitboard attacks) {
+    return attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | getPiecesExceptPawns(position, 1 - C));
+}
+
+// Targets (enemy rooks and queens, and undefended pawns and men of the other
+// minor type), the attack by an enemy pawn, threats on rooks and queens, and
+// the king attack of a knight or bishop.
+template <int32_t C> void addMinorThreats(const Position* position, EvaluationState* state, int32_t code,
+                                          int32_t square, Bitboard attacks, int32_t otherMinor) {
+    const Bitboard majors = enemy<C>(position, ROOK) | enemy<C>(position, QUEEN);
+    const Bitboard weak = (enemy<C>(position, PAWN) | enemy<C>(position, otherMinor)) & state->undefendedMen[1 - C];
+    addTargetBonus<C>(position, state, code, attacks & (majors | weak));
+    addPawnAttackPenalty<C>(state, code, square);
+    if (attacks & majors) state->threats[C] += 1;
+    addKingAttack<C>(position, state, attacks, 2);
+}
+
 
 template <int32_t C> void evaluateKnight(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = KNIGHT + C;
     const Bitboard attacks = getKnightAttacks(square);
-    const Bitboard enemyPieces = getPiecesExceptPawns(position, O);
     state->knightAttacks[C] |= attacks;
-    addMobility<C>(state, attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | enemyPieces),
-                   packScore(6, 8));
+    addMobility<C>(state, getMinorMobility<C>(position, state, square, attacks), packScore(6, 8));
     if (isOutpostSquare<C>(state, square)) {
         if (!testSquare(state->pawnAttacks[C], square)) {
             addBonus(state, C, packScore(2, 3));
@@ -135,13 +154,7 @@ template <int32_t C> void evaluateKnight(const Position* position, EvaluationSta
         }
     }
     addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
-    const Bitboard majors = enemy<C>(position, ROOK) | enemy<C>(position, QUEEN);
-    addTargetBonus<C>(position, state, code,
-                      attacks & (majors | ((enemy<C>(position, PAWN) | enemy<C>(position, BISHOP)) &
-                                           state->undefendedMen[O])));
-    addPawnAttackPenalty<C>(state, code, square);
-    if (attacks & majors) state->threats[C] += 1;
-    addKingAttack<C>(position, state, attacks, 2);
+    addMinorThreats<C>(position, state, code, square, attacks, BISHOP);
     // Against bishops that can never reach the knight's square colour.
     const Bitboard sameColour = testSquare(lightSquares, square) ? lightSquares : darkSquares;
     const Bitboard bishops = enemy<C>(position, BISHOP);
@@ -150,29 +163,19 @@ template <int32_t C> void evaluateKnight(const Position* position, EvaluationSta
     }
 }
 
-// ---------------------------------------------------------------- bishops
-
 template <int32_t C> void evaluateBishop(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = BISHOP + C;
     // Through own queens on the same line.
     const Bitboard attacks = getBishopAttacks(square, position->allPieces & ~own<C>(position, QUEEN));
-    const Bitboard enemyPieces = getPiecesExceptPawns(position, O);
     state->bishopAttacks[C] |= attacks;
-    addMobility<C>(state, attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | enemyPieces),
-                   packScore(5, 7));
+    addMobility<C>(state, getMinorMobility<C>(position, state, square, attacks), packScore(5, 7));
     if (isOutpostSquare<C>(state, square) && testSquare(state->pawnAttacks[C], square)) {
         addBonus(state, C, attacks & (state->undefendedMen[O] | state->kingZone[O]) ? packScore(4, 6)
                                                                                    : packScore(1, 2));
     }
     addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
-    const Bitboard majors = enemy<C>(position, ROOK) | enemy<C>(position, QUEEN);
-    addTargetBonus<C>(position, state, code,
-                      attacks & (majors | ((enemy<C>(position, PAWN) | enemy<C>(position, KNIGHT)) &
-                                           state->undefendedMen[O])));
-    addPawnAttackPenalty<C>(state, code, square);
-    if (attacks & majors) state->threats[C] += 1;
-    addKingAttack<C>(position, state, attacks, 2);
+    addMinorThreats<C>(position, state, code, square, attacks, KNIGHT);
     addLineTarget<C>(position, state, code, square, attacks, BISHOP, ANY_CODE);
 
     // Own pawns on the bishop's square colour, weighed by the centre, against

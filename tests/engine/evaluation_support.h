@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,17 +23,19 @@
 #include "engine/kingsafety.h"
 #include "engine/pawnstructure.h"
 #include "engine/pieces.h"
-#include "engine/startup.h"
+#include "tests/support.h"
 
 namespace evaltest {
 
+// The module tables, built once per program (shared with the other tests).
 inline void initializeModules() {
-    static bool done = false;
-    if (!done) {
-        done = true;
-        buildDistanceTables();
-        initializeAllModules();
-    }
+    ensureModulesInitialized();
+}
+
+inline Bitboard squares(std::initializer_list<int32_t> list) {
+    Bitboard set = 0;
+    for (int32_t s : list) set |= squareBit[s];
+    return set;
 }
 
 // One thread's caches, empty at first.

@@ -12,12 +12,7 @@ namespace {
 using evaltest::Caches;
 using evaltest::positionFromFen;
 using evaltest::readTerm;
-
-Bitboard squares(std::initializer_list<int32_t> list) {
-    Bitboard set = 0;
-    for (int32_t s : list) set |= squareBit[s];
-    return set;
-}
+using evaltest::squares;
 
 class PawnStructureTest : public ::testing::Test {
 protected:

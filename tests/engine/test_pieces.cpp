@@ -10,14 +10,9 @@ namespace {
 using evaltest::Caches;
 using evaltest::positionFromFen;
 using evaltest::readTerm;
+using evaltest::squares;
 
 constexpr int32_t PIECES_STEP = 4;
-
-Bitboard squares(std::initializer_list<int32_t> list) {
-    Bitboard set = 0;
-    for (int32_t s : list) set |= squareBit[s];
-    return set;
-}
 
 class PiecesTest : public ::testing::Test {
 protected:
@@ -77,6 +72,25 @@ TEST_F(PiecesTest, PieceTerms) {
         // Two rooks on the seventh: each 13 squares 26/52, open file 20/20,
         // seventh rank with support 20/50.
         {"4k3/R6R/8/8/8/8/8/4K3 w - - 0 1", 132, 244, "rooks on the seventh"},
+        // Qa7: 21 squares 21/42, seventh rank 5/25.
+        {"4k3/Q7/8/8/8/8/8/4K3 w - - 0 1", 26, 67, "queen on the seventh"},
+        // Qa1: 16 squares 16/32 (f6 is attacked by e7), the hole e5 2/1.
+        {"4k3/4p3/8/8/8/8/8/Q3K3 w - - 0 1", 18, 33, "queen on a hole"},
+        // Ra8 in front of its passed pawn with the black rook behind: 7
+        // squares 14/28 and 0/-90. Ra2: 13 squares 26/52, target a7 2/3,
+        // open file 20/20, on the second rank 10/30.
+        {"R7/P5k1/8/8/8/8/r7/4K3 w - - 0 1", 14 - 58, -62 - 105, "rook in front of its passer"},
+        // Ng1: 3 squares 18/24 and 2/2 against a light bishop. Bc8: 7
+        // squares 35/49.
+        {"2b1k3/8/8/8/8/8/8/4K1N1 w - - 0 1", 20 - 35, 26 - 49, "knight against a bishop"},
+        // Bd5 defended by c4, aiming at the king zone: 6 squares 30/42,
+        // outpost 4/6, bad bishop (c4 light, weight 3) -3/-3.
+        {"4k3/8/8/3B4/2P5/8/8/4K3 w - - 0 1", 31, 45, "bishop outpost"},
+        // Rd5 defended by c4: 14 squares 28/56, outpost aiming at the king
+        // zone 4/6, open file 20/20.
+        {"4k3/8/8/3R4/2P5/8/8/4K3 w - - 0 1", 52, 82, "rook outpost"},
+        // Nd5 attacked by e6 (and so no outpost): 4 squares 24/32, -5/-8.
+        {"4k3/8/4p3/3N4/8/8/8/4K3 w - - 0 1", 19, 24, "knight attacked by a pawn"},
         // Black mirrored, subtracted.
         {"4k3/8/8/8/8/8/r6r/4K3 b - - 0 1", -132, -244, "black rooks on the second rank"},
         {"6k1/8/3p4/8/8/8/8/3R2K1 b - - 0 1", 34, 55, "side to move changes nothing"},
