@@ -6,6 +6,8 @@
 // rank-wise, so a position and its colour-mirrored twin score alike.
 #include "engine/pieces.h"
 
+#include <initializer_list>
+
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "engine/evaluation.h"
@@ -20,6 +22,12 @@ constexpr uint32_t codeBits(int32_t type) {
 
 template <int32_t C> constexpr int32_t relativeSquare(int32_t square) {
     return C == WHITE ? square : square ^ 56;
+}
+
+template <int32_t C> constexpr Bitboard relativeSquareSet(std::initializer_list<int32_t> squares) {
+    Bitboard set = 0;
+    for (int32_t square : squares) set |= 1ULL << relativeSquare<C>(square);
+    return set;
 }
 
 template <int32_t C> inline Bitboard own(const Position* position, int32_t type) {
@@ -206,6 +214,9 @@ template <int32_t C> void evaluateBishopTraps(const Position* position, Evaluati
         int32_t pawnColor;
         int32_t penalty;
     };
+    // Most positions have no bishop on any of the pattern squares.
+    constexpr Bitboard patternSquares = relativeSquareSet<C>({A7, B8, H7, G8, A6, H6, C1, F1});
+    if ((own<C>(position, BISHOP) & patternSquares) == 0) return;
     const Group groups[3] = {{cornered, 4, 1 - C, packScore(125, 125)},
                              {edged, 2, 1 - C, packScore(62, 62)},
                              {blocked, 2, C, packScore(50, 50)}};
