@@ -19,10 +19,11 @@ int64_t nowNs() {
         .count();
 }
 
-// Best of three passes over the positions, in ns per call.
+// Best of five passes over the positions, in ns per call (the machine may
+// be busy with other work).
 template <typename Pass> double bestPerCall(std::vector<Position>& positions, Pass pass) {
     double best = 1e30;
-    for (int32_t round = 0; round < 3; round++) {
+    for (int32_t round = 0; round < 5; round++) {
         int64_t start = nowNs();
         int64_t sum = 0;
         for (Position& position : positions) sum += pass(&position);
