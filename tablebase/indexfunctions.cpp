@@ -120,6 +120,9 @@ uint64_t computeTablebaseIndex(const PieceList* white, const PieceList* black, i
         }
         if constexpr (D.enPassant) {
             if (epSquare != NO_EN_PASSANT) {
+                if (epSquare & ~63) {
+                    return INVALID_TABLEBASE_INDEX;
+                }
                 // The square the moved pawn came from.
                 squares[e + 1] = squares[e] + (Side == WHITE ? 8 : -8);
                 uint64_t x = static_cast<uint64_t>(pair);

@@ -8,8 +8,8 @@
 // the square when a pawn of the side to move can capture there) and flip (1
 // when the colours of the position were exchanged to fit the table). The
 // result is below the side's index space for a legal position; a square
-// outside 0..63 or kings on one square or side by side give
-// INVALID_TABLEBASE_INDEX.
+// outside 0..63 (an en-passant square other than NO_EN_PASSANT included) or
+// kings on one square or side by side give INVALID_TABLEBASE_INDEX.
 #ifndef CORVANE_TABLEBASE_INDEXFUNCTIONS_H
 #define CORVANE_TABLEBASE_INDEXFUNCTIONS_H
 

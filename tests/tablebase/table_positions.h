@@ -4,8 +4,6 @@
 #ifndef CORVANE_TESTS_TABLEBASE_TABLE_POSITIONS_H
 #define CORVANE_TESTS_TABLEBASE_TABLE_POSITIONS_H
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 
 #include "tablebase/descriptors.h"
@@ -185,5 +183,50 @@ struct TestRandom {
     }
     int32_t below(int32_t n) { return static_cast<int32_t>(next() % static_cast<uint64_t>(n)); }
 };
+
+// A random legal position with the side to move; with enPassant one in
+// which the side to move can capture en passant (its first pawn beside the
+// other side's first pawn, which has just made its double step).
+inline bool randomPosition(TestRandom& random, const TableMen& men, int32_t side, bool enPassant,
+                    TablePosition* position, int32_t* epSquare) {
+    for (int32_t attempt = 0; attempt < 1000; attempt++) {
+        position->king[0] = random.below(64);
+        position->king[1] = random.below(64);
+        for (int32_t s = 0; s < 2; s++) {
+            for (int32_t i = 0; i < men.count[s]; i++) {
+                position->man[s][i] =
+                    men.kind[s][i] == MAN_PAWN ? 8 + random.below(48) : random.below(64);
+            }
+        }
+        *epSquare = NO_EN_PASSANT;
+        if (enPassant) {
+            const int32_t waiting = 1 - side;
+            const int32_t file = random.below(8);
+            const int32_t beside = file == 0 ? 1 : file == 7 ? 6 : file + (random.below(2) ? 1 : -1);
+            const int32_t rank = waiting == 0 ? 3 : 4;
+            int32_t first[2] = {-1, -1};
+            for (int32_t s = 0; s < 2; s++) {
+                for (int32_t i = men.count[s] - 1; i >= 0; i--) {
+                    first[s] = men.kind[s][i] == MAN_PAWN ? i : first[s];
+                }
+            }
+            position->man[waiting][first[waiting]] = makeSquare(file, rank);
+            position->man[side][first[side]] = makeSquare(beside, rank);
+            *epSquare = makeSquare(file, waiting == 0 ? 2 : 5);
+        }
+        if (!isLegalTablePosition(men, *position, side)) {
+            continue;
+        }
+        if (enPassant) {
+            int32_t squares[2];
+            const int32_t n = enPassantSquares(men, *position, side, squares);
+            if (!((n > 0 && squares[0] == *epSquare) || (n > 1 && squares[1] == *epSquare))) {
+                continue;
+            }
+        }
+        return true;
+    }
+    return false;
+}
 
 #endif

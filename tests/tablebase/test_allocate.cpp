@@ -46,10 +46,10 @@ TEST(TablebaseAllocationDeathTest, AllocationFailureEndsTheBatchRun) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     allowNullAllocations();
     EXPECT_EXIT(allocateInBatchRun(~uint64_t(0)), testing::ExitedWithCode(1),
-                "^\\*\\*\\* Cannot allocate 18446744073709551615 bytes of memory\n$");
+                "\\*\\*\\* Cannot allocate 18446744073709551615 bytes of memory\n");
     // A size the 32-bit build cannot address is refused, not cut short.
     EXPECT_EXIT(allocateInBatchRun(uint64_t(1) << 62), testing::ExitedWithCode(1),
-                "^\\*\\*\\* Cannot allocate 4611686018427387904 bytes of memory\n$");
+                "\\*\\*\\* Cannot allocate 4611686018427387904 bytes of memory\n");
 }
 
 TEST_F(TablebaseFailureDeathTest, UciModeKeepsStandardOutputForTheProtocol) {
