@@ -13,6 +13,37 @@
 #include "tablebase/descriptors.h"
 #include "tablebase/tablelist.h"
 
+// ---------------------------------------------------------------- group totals
+
+// The group totals and square counts, computed when the program is built by
+// the same rules that initIndexTables follows at run time.
+struct IndexTableTotals {
+    int64_t pawnful[PAWNFUL_GROUPS];
+    int64_t pawnless[PAWNLESS_GROUPS];
+    uint8_t count[INDEX_TYPE_COUNT][64];
+};
+
+constexpr IndexTableTotals computeIndexTableTotals() {
+    IndexTableTotals totals{};
+    uint8_t ordinals[INDEX_TYPE_COUNT][64][64] = {};
+    for (int32_t type = 0; type < INDEX_TYPE_COUNT; type++) {
+        buildLegalSquareTable(type, ordinals[type], totals.count[type]);
+    }
+    for (int32_t g = 0; g < PAWNFUL_GROUPS; g++) {
+        buildGroupStart(indexGroup(true, g), nullptr, ordinals, totals.count, &totals.pawnful[g]);
+    }
+    for (int32_t g = 0; g < PAWNLESS_GROUPS; g++) {
+        buildGroupStart(indexGroup(false, g), nullptr, ordinals, totals.count, &totals.pawnless[g]);
+    }
+    return totals;
+}
+
+inline constexpr IndexTableTotals indexTableTotals = computeIndexTableTotals();
+
+constexpr int64_t indexGroupTotal(bool pawnful, int32_t number) {
+    return pawnful ? indexTableTotals.pawnful[number] : indexTableTotals.pawnless[number];
+}
+
 // ---------------------------------------------------------------- the list
 
 struct TableListEntry {

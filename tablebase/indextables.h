@@ -6,8 +6,9 @@
 //
 // The symmetry and king-pair tables are constant data. The legal-square
 // tables and start arrays are built on the heap by initIndexTables, once per
-// run; their totals are also computed when the program is built, so that the
-// entry counts of the descriptor table are constants.
+// run; their totals are also computed when the program is built (in the
+// index descriptions), so that the entry counts of the descriptor table are
+// constants.
 #ifndef CORVANE_TABLEBASE_INDEXTABLES_H
 #define CORVANE_TABLEBASE_INDEXTABLES_H
 
@@ -360,35 +361,6 @@ constexpr void buildGroupStart(const IndexGroup& group, int64_t* start,
         buildGroupStart3(start, pairs, counts[t[0]], ordinals[t[0]], counts[t[1]], ordinals[t[1]],
                          counts[t[2]], ordinals[t[2]], total);
     }
-}
-
-// The group totals and square counts, computed when the program is built by
-// the same rules that initIndexTables follows at run time.
-struct IndexTableTotals {
-    int64_t pawnful[PAWNFUL_GROUPS];
-    int64_t pawnless[PAWNLESS_GROUPS];
-    uint8_t count[INDEX_TYPE_COUNT][64];
-};
-
-constexpr IndexTableTotals computeIndexTableTotals() {
-    IndexTableTotals totals{};
-    uint8_t ordinals[INDEX_TYPE_COUNT][64][64] = {};
-    for (int32_t type = 0; type < INDEX_TYPE_COUNT; type++) {
-        buildLegalSquareTable(type, ordinals[type], totals.count[type]);
-    }
-    for (int32_t g = 0; g < PAWNFUL_GROUPS; g++) {
-        buildGroupStart(indexGroup(true, g), nullptr, ordinals, totals.count, &totals.pawnful[g]);
-    }
-    for (int32_t g = 0; g < PAWNLESS_GROUPS; g++) {
-        buildGroupStart(indexGroup(false, g), nullptr, ordinals, totals.count, &totals.pawnless[g]);
-    }
-    return totals;
-}
-
-inline constexpr IndexTableTotals indexTableTotals = computeIndexTableTotals();
-
-constexpr int64_t indexGroupTotal(bool pawnful, int32_t number) {
-    return pawnful ? indexTableTotals.pawnful[number] : indexTableTotals.pawnless[number];
 }
 
 // ---------------------------------------------------------------- run-time tables

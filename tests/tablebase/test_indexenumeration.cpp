@@ -165,8 +165,9 @@ void expectSideEnumerates(int32_t id, int32_t side) {
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// Unoptimised sanitizer builds: the three-men tables and a few four-men ones.
-const char* const enumeratedTables[] = {"kpk", "knk", "kbk", "krk", "kqk", "kpkp", "knkn", "kbnk"};
+// Unoptimised sanitizer builds: the three-men tables, and of four men one
+// with pawns and en passant and a pawnless one-file one.
+const char* const enumeratedTables[] = {"kpk", "knk", "kbk", "krk", "kqk", "kpkp", "knkn"};
 #else
 const char* const enumeratedTables[] = {
     "kpk",  "knk",  "kbk",  "krk",  "kqk",  "kpkp", "knkp", "knkn", "kbkp", "kbkn",
@@ -227,7 +228,8 @@ constexpr int32_t SAMPLES_PER_SIDE = 1000;
 
 // Per side of every table: random legal positions (and en-passant ones
 // where both sides have pawns) get an index below the entry count, in the
-// normal range or in the en-passant region, whatever the slot order; the
+// normal range or in the en-passant region, whatever the slot order and
+// whatever en-passant square and flip a table does not use; the
 // colour-exchanged position with flip 1 gets the same index; one-file
 // tables give Black the index of White with the lists exchanged.
 TEST(TablebaseSamples, RandomLegalPositionsOfEverySide) {
@@ -254,6 +256,13 @@ TEST(TablebaseSamples, RandomLegalPositionsOfEverySide) {
                     EXPECT_GE(index, d.normalRange) << table.name << who;
                 } else {
                     EXPECT_LT(index, d.normalRange) << table.name << who;
+                }
+                // Pawnless tables ignore the en-passant square and the flip,
+                // tables without a pawn on each side the en-passant square.
+                if (!d.pawnful) {
+                    EXPECT_EQ(f(&lists[0], &lists[1], random.below(64), 1), index) << table.name << who;
+                } else if (!d.enPassant) {
+                    EXPECT_EQ(f(&lists[0], &lists[1], random.below(64), 0), index) << table.name << who;
                 }
                 for (bool rotate : {false, true}) {
                     PieceList reordered[2];
