@@ -8,6 +8,7 @@
 
 #include "corvane.h"
 #include "tablebase/indextables.h"
+#include "tablebase/tablelist.h"
 
 struct CompressedFileState;
 struct TablebaseCacheBlock;
@@ -38,6 +39,51 @@ struct TablebaseDescriptor {
     CompressedFileState* extentCompressed[2][MAX_TABLEBASE_EXTENTS];
     TablebaseCacheBlock** cacheChains[2];
 };
+
+// The list of tables as constant data, record 0 the placeholder.
+struct TableListEntry {
+    const char* name; // upper-case first letter: "Kpk"
+    int32_t flags;
+    uint64_t shortfall[2];
+};
+
+#define TABLE_LIST_ENTRY(Name, flags, whiteShortfall, blackShortfall) \
+    {#Name, flags, {whiteShortfall, blackShortfall}},
+inline constexpr TableListEntry tableList[TABLEBASE_COUNT + 1] = {
+    {"Kk", 1, {0, 0}}, TABLEBASE_LIST(TABLE_LIST_ENTRY)};
+#undef TABLE_LIST_ENTRY
+
+// The id of a table name (either case of its first letter), 0 when unknown.
+constexpr int32_t tableIdOf(const char* name) {
+    if (name[0] == '\0') {
+        return 0;
+    }
+    for (int32_t id = 1; id <= TABLEBASE_COUNT; id++) {
+        const char* listed = tableList[id].name;
+        int32_t i = 1;
+        while (listed[i] != '\0' && listed[i] == name[i]) {
+            i++;
+        }
+        if (listed[i] == '\0' && name[i] == '\0' && (name[0] == 'k' || name[0] == 'K')) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+// The number of men of a table, from its id range.
+constexpr int32_t tableMenCount(int32_t id) {
+    return id > 145 ? 6 : id > 35 ? 5 : id > 5 ? 4 : 3;
+}
+
+// Piece-list kinds of men in name order from strongest: queen 4 ... pawn 0;
+// slot = 3 x kind + number among the side's men of that kind.
+constexpr int32_t MAN_PAWN = 0, MAN_KNIGHT = 1, MAN_BISHOP = 2, MAN_ROOK = 3, MAN_QUEEN = 4;
+
+constexpr int32_t manKindOfLetter(char letter) {
+    return letter == 'q' ? MAN_QUEEN : letter == 'r' ? MAN_ROOK : letter == 'b' ? MAN_BISHOP
+         : letter == 'n' ? MAN_KNIGHT : MAN_PAWN;
+}
 
 // [0] the placeholder "kk", [1..440] the tables in id order. The static
 // fields are constant data; registration writes the run-time fields.

@@ -8,86 +8,69 @@
 #ifndef CORVANE_TABLEBASE_INDEXDESCRIPTION_H
 #define CORVANE_TABLEBASE_INDEXDESCRIPTION_H
 
+#include <utility>
+
 #include "corvane.h"
 #include "tablebase/indextables.h"
 #include "tablebase/descriptors.h"
-#include "tablebase/tablelist.h"
 
 // ---------------------------------------------------------------- group totals
 
 // The group totals and square counts, computed when the program is built by
-// the same rules that initIndexTables follows at run time.
+// the same rules that initIndexTables follows at run time; each total is a
+// constant of its own, so that no single evaluation grows too long.
 struct IndexTableTotals {
     int64_t pawnful[PAWNFUL_GROUPS];
     int64_t pawnless[PAWNLESS_GROUPS];
     uint8_t count[INDEX_TYPE_COUNT][64];
 };
 
-constexpr IndexTableTotals computeIndexTableTotals() {
-    IndexTableTotals totals{};
-    uint8_t ordinals[INDEX_TYPE_COUNT][64][64] = {};
+struct LegalSquareTables {
+    uint8_t ordinal[INDEX_TYPE_COUNT][64][64];
+    uint8_t count[INDEX_TYPE_COUNT][64];
+};
+
+constexpr LegalSquareTables buildLegalSquareTables() {
+    LegalSquareTables tables{};
     for (int32_t type = 0; type < INDEX_TYPE_COUNT; type++) {
-        buildLegalSquareTable(type, ordinals[type], totals.count[type]);
+        buildLegalSquareTable(type, tables.ordinal[type], tables.count[type]);
     }
-    for (int32_t g = 0; g < PAWNFUL_GROUPS; g++) {
-        buildGroupStart(indexGroup(true, g), nullptr, ordinals, totals.count, &totals.pawnful[g]);
-    }
-    for (int32_t g = 0; g < PAWNLESS_GROUPS; g++) {
-        buildGroupStart(indexGroup(false, g), nullptr, ordinals, totals.count, &totals.pawnless[g]);
+    return tables;
+}
+
+inline constexpr LegalSquareTables legalSquareTablesAtBuild = buildLegalSquareTables();
+
+template <bool Pawnful, int32_t Number>
+inline constexpr int64_t groupTotalAtBuild = [] {
+    int64_t total = 0;
+    buildGroupStart(indexGroup(Pawnful, Number), nullptr, legalSquareTablesAtBuild.ordinal,
+                    legalSquareTablesAtBuild.count, &total);
+    return total;
+}();
+
+template <int32_t... Pawnful, int32_t... Pawnless>
+constexpr IndexTableTotals collectIndexTableTotals(std::integer_sequence<int32_t, Pawnful...>,
+                                                   std::integer_sequence<int32_t, Pawnless...>) {
+    IndexTableTotals totals{{groupTotalAtBuild<true, Pawnful>...},
+                            {groupTotalAtBuild<false, Pawnless>...},
+                            {}};
+    for (int32_t type = 0; type < INDEX_TYPE_COUNT; type++) {
+        for (int32_t k = 0; k < 64; k++) {
+            totals.count[type][k] = legalSquareTablesAtBuild.count[type][k];
+        }
     }
     return totals;
 }
 
-inline constexpr IndexTableTotals indexTableTotals = computeIndexTableTotals();
+inline constexpr IndexTableTotals indexTableTotals =
+    collectIndexTableTotals(std::make_integer_sequence<int32_t, PAWNFUL_GROUPS>{},
+                            std::make_integer_sequence<int32_t, PAWNLESS_GROUPS>{});
 
 constexpr int64_t indexGroupTotal(bool pawnful, int32_t number) {
     return pawnful ? indexTableTotals.pawnful[number] : indexTableTotals.pawnless[number];
 }
 
-// ---------------------------------------------------------------- the list
-
-struct TableListEntry {
-    const char* name; // upper-case first letter: "Kpk"
-    int32_t flags;
-    uint64_t shortfall[2];
-};
-
-#define TABLE_LIST_ENTRY(Name, flags, whiteShortfall, blackShortfall) \
-    {#Name, flags, {whiteShortfall, blackShortfall}},
-inline constexpr TableListEntry tableList[TABLEBASE_COUNT + 1] = {
-    {"Kk", 1, {0, 0}}, TABLEBASE_LIST(TABLE_LIST_ENTRY)};
-#undef TABLE_LIST_ENTRY
-
-// The id of a table name (either case of its first letter), 0 when unknown.
-constexpr int32_t tableIdOf(const char* name) {
-    for (int32_t id = 1; id <= TABLEBASE_COUNT; id++) {
-        const char* listed = tableList[id].name;
-        int32_t i = 1;
-        while (listed[i] != '\0' && listed[i] == name[i]) {
-            i++;
-        }
-        if (listed[i] == '\0' && name[i] == '\0' && (name[0] == 'k' || name[0] == 'K')) {
-            return id;
-        }
-    }
-    return 0;
-}
-
-// The number of men of a table, from its id range.
-constexpr int32_t tableMenCount(int32_t id) {
-    return id > 145 ? 6 : id > 35 ? 5 : id > 5 ? 4 : 3;
-}
-
 // ---------------------------------------------------------------- descriptions
-
-// Piece-list kinds of men in name order from strongest: queen 4 ... pawn 0;
-// slot = 3 x kind + number among the side's men of that kind.
-constexpr int32_t MAN_PAWN = 0, MAN_KNIGHT = 1, MAN_BISHOP = 2, MAN_ROOK = 3, MAN_QUEEN = 4;
-
-constexpr int32_t manKindOfLetter(char letter) {
-    return letter == 'q' ? MAN_QUEEN : letter == 'r' ? MAN_ROOK : letter == 'b' ? MAN_BISHOP
-         : letter == 'n' ? MAN_KNIGHT : MAN_PAWN;
-}
 
 // How the side to move's men are counted.
 constexpr int8_t MOVER_GROUP = 0;          // the group function of its men

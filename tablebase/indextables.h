@@ -278,8 +278,9 @@ constexpr int64_t placementSquares(const uint8_t counts[64], const uint8_t ordin
 // the king pairs numbered below p, total the sum over all pairs. Types are
 // given in the group's (descending) order; identical types are the same
 // tables. start may be null (only the total is wanted).
-constexpr void buildGroupStart1(int64_t* start, const int16_t pairs[64][64], const uint8_t counts[64],
-                                const uint8_t ordinals[64][64], int64_t* total) {
+template <typename PlacementCount>
+constexpr void sumOverKingPairs(int64_t* start, const int16_t pairs[64][64], int64_t* total,
+                                PlacementCount placementCount) {
     int64_t sum = 0;
     for (int32_t a = 0; a < 64; a++) {
         for (int32_t b = 0; b < 64; b++) {
@@ -289,60 +290,48 @@ constexpr void buildGroupStart1(int64_t* start, const int16_t pairs[64][64], con
             if (start != nullptr) {
                 start[pairs[a][b]] = sum;
             }
-            sum += placementSquares(counts, ordinals, a, b);
+            sum += placementCount(a, b);
         }
     }
     *total = sum;
 }
 
+constexpr void buildGroupStart1(int64_t* start, const int16_t pairs[64][64], const uint8_t counts[64],
+                                const uint8_t ordinals[64][64], int64_t* total) {
+    sumOverKingPairs(start, pairs, total, [&](int32_t a, int32_t b) {
+        return placementSquares(counts, ordinals, a, b);
+    });
+}
+
 constexpr void buildGroupStart2(int64_t* start, const int16_t pairs[64][64], const uint8_t counts1[64],
                                 const uint8_t ordinals1[64][64], const uint8_t counts2[64],
                                 const uint8_t ordinals2[64][64], int64_t* total) {
-    int64_t sum = 0;
-    for (int32_t a = 0; a < 64; a++) {
-        for (int32_t b = 0; b < 64; b++) {
-            if (pairs[a][b] == ILLEGAL_KING_PAIR) {
-                continue;
-            }
-            if (start != nullptr) {
-                start[pairs[a][b]] = sum;
-            }
-            const int64_t n1 = placementSquares(counts1, ordinals1, a, b);
-            const int64_t n2 = placementSquares(counts2, ordinals2, a, b);
-            sum += ordinals1 == ordinals2 ? n1 * (n1 - 1) / 2 : n1 * n2;
-        }
-    }
-    *total = sum;
+    sumOverKingPairs(start, pairs, total, [&](int32_t a, int32_t b) {
+        const int64_t n1 = placementSquares(counts1, ordinals1, a, b);
+        const int64_t n2 = placementSquares(counts2, ordinals2, a, b);
+        return ordinals1 == ordinals2 ? n1 * (n1 - 1) / 2 : n1 * n2;
+    });
 }
 
 constexpr void buildGroupStart3(int64_t* start, const int16_t pairs[64][64], const uint8_t counts1[64],
                                 const uint8_t ordinals1[64][64], const uint8_t counts2[64],
                                 const uint8_t ordinals2[64][64], const uint8_t counts3[64],
                                 const uint8_t ordinals3[64][64], int64_t* total) {
-    int64_t sum = 0;
-    for (int32_t a = 0; a < 64; a++) {
-        for (int32_t b = 0; b < 64; b++) {
-            if (pairs[a][b] == ILLEGAL_KING_PAIR) {
-                continue;
-            }
-            if (start != nullptr) {
-                start[pairs[a][b]] = sum;
-            }
-            const int64_t n1 = placementSquares(counts1, ordinals1, a, b);
-            const int64_t n2 = placementSquares(counts2, ordinals2, a, b);
-            const int64_t n3 = placementSquares(counts3, ordinals3, a, b);
-            if (ordinals1 == ordinals3) {
-                sum += n1 * (n1 - 1) * (n1 - 2) / 6;
-            } else if (ordinals1 == ordinals2) {
-                sum += n1 * (n1 - 1) / 2 * n3;
-            } else if (ordinals2 == ordinals3) {
-                sum += n1 * (n2 * (n2 - 1) / 2);
-            } else {
-                sum += n1 * n2 * n3;
-            }
+    sumOverKingPairs(start, pairs, total, [&](int32_t a, int32_t b) {
+        const int64_t n1 = placementSquares(counts1, ordinals1, a, b);
+        const int64_t n2 = placementSquares(counts2, ordinals2, a, b);
+        const int64_t n3 = placementSquares(counts3, ordinals3, a, b);
+        if (ordinals1 == ordinals3) {
+            return n1 * (n1 - 1) * (n1 - 2) / 6;
         }
-    }
-    *total = sum;
+        if (ordinals1 == ordinals2) {
+            return n1 * (n1 - 1) / 2 * n3;
+        }
+        if (ordinals2 == ordinals3) {
+            return n1 * (n2 * (n2 - 1) / 2);
+        }
+        return n1 * n2 * n3;
+    });
 }
 
 // Builds the start array (may be null) and total of one group from the

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "tablebase/descriptors.h"
-#include "tablebase/indexdescription.h"
 
 // Men of a table per side (the side written first is side 0), by piece-list
 // kind (MAN_PAWN ... MAN_QUEEN) in name order.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tablebase/indexfunctions.h"
+#include "tablebase/indexdescription.h"
 #include "table_positions.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tablebase/indexdescription.h"
 #include "table_positions.h"
 
 namespace {

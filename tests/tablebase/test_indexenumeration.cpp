@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tablebase/indexfunctions.h"
+#include "tablebase/indexdescription.h"
 #include "table_positions.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "tablebase/enpassant.h"
 #include "tablebase/indexfunctions.h"
+#include "tablebase/indexdescription.h"
 #include "table_positions.h"
 
 namespace {

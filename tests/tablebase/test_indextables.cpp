@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "tablebase/indexdescription.h"
 #include "table_positions.h"
 
 namespace {
