@@ -171,6 +171,13 @@ inline int32_t enPassantSquares(const TableMen& men, const TablePosition& positi
     return found;
 }
 
+// The unoptimised sanitizer builds run smaller samples.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZER_BUILD = true;
+#else
+constexpr bool SANITIZER_BUILD = false;
+#endif
+
 // A fixed random sequence (xorshift64*).
 struct TestRandom {
     uint64_t state;

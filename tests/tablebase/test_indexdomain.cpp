@@ -66,11 +66,7 @@ TEST(TablebaseIndexDomain, OutsideTheDomainIsTheInvalidIndex) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t ROUNDS = 40;
-#else
-constexpr int32_t ROUNDS = 400;
-#endif
+constexpr int32_t ROUNDS = SANITIZER_BUILD ? 40 : 400;
 
 // Any squares on the board, any en-passant square and flip: the men may
 // share squares, stand where they give check or pawns on the first or last

@@ -221,11 +221,7 @@ void reorderSlots(const TableMen& men, PieceList* lists, bool rotate) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t SAMPLES_PER_SIDE = 50;
-#else
-constexpr int32_t SAMPLES_PER_SIDE = 1000;
-#endif
+constexpr int32_t SAMPLES_PER_SIDE = SANITIZER_BUILD ? 50 : 1000;
 
 // Per side of every table: random legal positions (and en-passant ones
 // where both sides have pawns) get an index below the entry count, in the
