@@ -34,6 +34,7 @@ public:
                 flat_[flatCount_][0] = s;
                 flat_[flatCount_][1] = i;
                 flatCount_++;
+                identical_ = identical_ || (i > 0 && men_.kind[s][i - 1] == men_.kind[s][i]);
             }
         }
     }
@@ -95,21 +96,21 @@ private:
 
     void checkLists(PieceList* lists, int32_t epSquare, uint64_t index) {
         // The other slot order of identical men.
-        PieceList swapped[2];
-        memcpy(swapped, lists, sizeof(swapped));
-        bool identical = false;
-        for (int32_t s = 0; s < 2; s++) {
-            for (int32_t kind = 0; kind < 5; kind++) {
-                if (swapped[s][3 * kind + 1] >= 0 && swapped[s][3 * kind + 1] < 64) {
-                    const int32_t t = swapped[s][3 * kind];
-                    swapped[s][3 * kind] = swapped[s][3 * kind + 1];
-                    swapped[s][3 * kind + 1] = t;
-                    identical = true;
+        if (identical_) {
+            PieceList swapped[2];
+            memcpy(swapped, lists, sizeof(swapped));
+            for (int32_t s = 0; s < 2; s++) {
+                for (int32_t kind = 0; kind < 5; kind++) {
+                    if (swapped[s][3 * kind + 1] >= 0 && swapped[s][3 * kind + 1] < 64) {
+                        const int32_t t = swapped[s][3 * kind];
+                        swapped[s][3 * kind] = swapped[s][3 * kind + 1];
+                        swapped[s][3 * kind + 1] = t;
+                    }
                 }
             }
-        }
-        if (identical && indexOf(swapped, epSquare) != index) {
-            census_.slotOrder++;
+            if (indexOf(swapped, epSquare) != index) {
+                census_.slotOrder++;
+            }
         }
         if ((table_.flags & TABLEBASE_ONE_FILE) && side_ == BLACK &&
             table_.indexFunction[WHITE](&lists[1], &lists[0], epSquare, 0) != index) {
@@ -128,7 +129,8 @@ private:
         record(index, 0, description_.normalRange);
         checkLists(lists, NO_EN_PASSANT, index);
         int32_t epSquares[2];
-        const int32_t n = enPassantSquares(men_, position_, side_, epSquares);
+        const int32_t n =
+            description_.enPassant ? enPassantSquares(men_, position_, side_, epSquares) : 0;
         for (int32_t k = 0; k < n; k++) {
             const uint64_t epIndex = indexOf(lists, epSquares[k]);
             census_.enPassantPositions++;
@@ -144,6 +146,7 @@ private:
     std::vector<uint64_t> seen_;
     int32_t flat_[6][2] = {};
     int32_t flatCount_ = 0;
+    bool identical_ = false; // a side has two men of one kind
     TablePosition position_ = {};
     SideCensus census_;
 };
@@ -165,9 +168,11 @@ void expectSideEnumerates(int32_t id, int32_t side) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// Unoptimised sanitizer builds: the three-men tables, and of four men one
-// with pawns and en passant and a pawnless one-file one.
+#if defined(__SANITIZE_THREAD__)
+// Unoptimised sanitizer builds: the three-men tables, and of four men the
+// one with en passant (and with AddressSanitizer a pawnless one-file one).
+const char* const enumeratedTables[] = {"kpk", "knk", "kbk", "krk", "kqk", "kpkp"};
+#elif defined(__SANITIZE_ADDRESS__)
 const char* const enumeratedTables[] = {"kpk", "knk", "kbk", "krk", "kqk", "kpkp", "knkn"};
 #else
 const char* const enumeratedTables[] = {
