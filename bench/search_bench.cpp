@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t BENCH_DEPTH = 11;
+constexpr int32_t BENCH_DEPTH = 12;
 
 // FNV-1a over bytes.
 uint64_t addToSignature(uint64_t signature, const void* data, size_t size) {

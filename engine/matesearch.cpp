@@ -90,15 +90,6 @@ Move getNextMateMove(MateMoveList* moves) {
     return aside->deferredMoves[deferred];
 }
 
-// Makes the move; false (and unmade) when it is not legal.
-bool makeLegalMove(SearchContext* context, Move move) {
-    if (makeMoveForActiveColor(context, move) != 0 || !isPositionLegal(&context->position)) {
-        unmakeMove(context);
-        return false;
-    }
-    return true;
-}
-
 void appendResult(StagedMoveList* result, Move move) {
     if (result->count < MAX_MOVES) result->moves[result->count++] = move;
 }
@@ -207,7 +198,7 @@ int32_t mateSearchNode(SearchContext* context, int32_t alpha, int32_t beta, int3
         childLine.length = 0;
         int32_t v;
         if (depth == 1) {
-            if (isNotInCheck(position)) {
+            if (!record->givesCheck) {
                 unmakeMove(context);
                 continue;
             }
@@ -258,7 +249,7 @@ int32_t mateSearchRoot(SearchContext* context, int32_t alpha, int32_t beta, int3
     while ((move = getNextMateMove(&moves)) != NO_MOVE) {
         countMateNode(context);
         if (!makeLegalMove(context, move)) continue;
-        if (depth == 1 && isNotInCheck(position)) {
+        if (depth == 1 && !context->plies[0].givesCheck) {
             unmakeMove(context);
             continue;
         }

@@ -121,6 +121,18 @@ bool isRepeatedPosition(const SearchContext* context, int32_t ply) {
     return false;
 }
 
+bool makeLegalMove(SearchContext* context, Move move) {
+    Position* position = &context->position;
+    int32_t crossesAttackedSquare = position->activeColor == WHITE ? makeWhiteMove(context, move)
+                                                                   : makeBlackMove(context, move);
+    if (crossesAttackedSquare || !isPositionLegal(position)) {
+        unmakeMove(context);
+        return false;
+    }
+    context->plies[context->ply - 1].givesCheck = !isNotInCheck(position);
+    return true;
+}
+
 bool isQuietMove(const Position* position, Move move) {
     int32_t from = getFromSquare(move), to = getToSquare(move);
     return position->piece[to] == NO_PIECE && getPromotionPiece(move) == 0 &&
@@ -292,13 +304,7 @@ int32_t searchNode(SearchContext* context, int32_t alpha, int32_t beta, int32_t 
         if (isLateMovePruned(context, &node, move, quiet, historyIndex)) continue;
         MoveFacts facts = getMoveFactsBeforeMove(context, &node, move, stage);
 
-        int32_t crossesAttackedSquare =
-            side == WHITE ? makeWhiteMove(context, move) : makeBlackMove(context, move);
-        if (crossesAttackedSquare || !isPositionLegal(position)) {
-            unmakeMove(context);
-            continue;
-        }
-        record->givesCheck = !isNotInCheck(position);
+        if (!makeLegalMove(context, move)) continue;
         addMoveFactsAfterMove(position, move, &facts);
 
         // Extension and reduction.

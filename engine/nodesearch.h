@@ -47,6 +47,12 @@ bool isSearchStopping(SearchContext* context);
 // half-move clock.
 bool isRepeatedPosition(const SearchContext* context, int32_t ply);
 
+// Makes the move with the variant of the side to move. A move that is not
+// legal (its king left attacked, or a castling king on or through an
+// attacked square) is unmade again and false returned; otherwise the ply
+// record of the move says whether it gives check.
+bool makeLegalMove(SearchContext* context, Move move);
+
 // No man on the destination, no promotion, and not an en-passant capture.
 bool isQuietMove(const Position* position, Move move);
 

@@ -102,13 +102,7 @@ int32_t quiescenceSearch(SearchContext* context, int32_t alpha, int32_t beta, in
                 continue;
             }
         }
-        int32_t crossesAttackedSquare =
-            side == WHITE ? makeWhiteMove(context, move) : makeBlackMove(context, move);
-        if (crossesAttackedSquare || !isPositionLegal(position)) {
-            unmakeMove(context);
-            continue;
-        }
-        record->givesCheck = !isNotInCheck(position);
+        if (!makeLegalMove(context, move)) continue;
         int32_t v = -quiescenceSearch(context, -beta, -alpha, ply + 1, childDepth, pvNode, &childLine);
         unmakeMove(context);
         if (isSearchStopping(context)) return 0;

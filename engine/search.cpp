@@ -61,9 +61,6 @@ void clearHistoryForSearch(SearchContext* context) {
     }
 }
 
-// The root entry's score: bits 16-31 read as a signed value.
-int32_t getRootScore(Move entry) { return getMoveValue(entry); }
-
 // Searches one root move, already made, as the iteration's order asks:
 // every move of iteration 1 with the full window, the first move of a later
 // iteration with the aspiration window, the others with a null window
@@ -286,8 +283,8 @@ Move searchBestMove(SearchContext* context, StagedMoveList* solutions) {
         searchRootMoves(context, &root);
         sortMoveList(&root);
         if (d == 1) {
-            context->easyMove = root.count < 2 || getRootScore(root.moves[0]) -
-                                                          getRootScore(root.moves[1]) >
+            context->easyMove = root.count < 2 || getMoveValue(root.moves[0]) -
+                                                          getMoveValue(root.moves[1]) >
                                                       EASY_MOVE_MARGIN;
         }
 

@@ -90,12 +90,6 @@ inline const WalkPosition walkPositions[] = {
     {"position6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3},
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t WALK_DEPTH_REDUCTION = 1;
-#else
-constexpr int32_t WALK_DEPTH_REDUCTION = 0;
-#endif
-
 // Calls visit(context) at every node of the legal move tree down to the
 // depth (the root included, the leaves too), the moves taken from the
 // search's staged lists and made as the search makes them.

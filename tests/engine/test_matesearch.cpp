@@ -254,7 +254,7 @@ TEST(CheckEscape, AgreesWithTheLegalMovesOfThePerftWalks) {
             if (escape == 1 && !legal && enPassantLooksPossible) return;
             if (failures++ < 5) ADD_FAILURE() << fenText(position) << " escape " << escape;
         };
-        walkTree(&f->context, p.depth - WALK_DEPTH_REDUCTION, visit);
+        walkTree(&f->context, p.depth, visit);
         EXPECT_EQ(failures, 0) << p.name;
     }
     EXPECT_GT(inCheck, 1000);

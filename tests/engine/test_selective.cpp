@@ -603,7 +603,7 @@ TEST(CheckBeforeTheMove, AgreesWithTheBoardAfterIt) {
                 }
             }
         };
-        walkTree(&f->context, p.depth - WALK_DEPTH_REDUCTION - 1, visit);
+        walkTree(&f->context, p.depth - 1, visit);
         EXPECT_EQ(failures, 0) << p.name;
         EXPECT_GT(checks, 0) << p.name;
         EXPECT_GT(moves, 1000) << p.name;
