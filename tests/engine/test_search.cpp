@@ -279,6 +279,44 @@ TEST(SearchDriver, NewGameFlagClearsTheTable) {
     EXPECT_NE(probeHashEntry(&f->table, key), nullptr);
 }
 
+// Iteration 1 scores every root move exactly: a queen won by more than 150
+// over the next best move makes the move easy; the quiet start position
+// has none.
+TEST(SearchDriver, EasyMoveAfterIterationOne) {
+    FixturePointer queen = makeFixture("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1", 1);
+    runSearchFixture(queen.get());
+    EXPECT_EQ(queen->context.easyMove, 1);
+    FixturePointer start = makeFixture("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1);
+    runSearchFixture(start.get());
+    EXPECT_EQ(start->context.easyMove, 0);
+    FixturePointer single = makeFixture("7k/8/8/8/8/8/6q1/7K w - - 0 1", 1);
+    runSearchFixture(single.get());
+    EXPECT_EQ(single->context.easyMove, 1);
+}
+
+// The aspiration window is centred anew on the last result: a mate found
+// beyond the first window is registered once and confirmed in the window
+// around it.
+TEST(SearchDriver, AspirationRecentresOnTheResult) {
+    FixturePointer f = makeFixture("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    SearchContext* context = &f->context;
+    prepareSearchFixture(f.get());
+    context->iterationDepth = 2;
+    context->currentMoveNumber = 1;
+    context->previousIterationValue = 0;
+    Move entry = findMove(context, "a1a8");
+    savePlyState(context);
+    makeWhiteMove(context, entry);
+    context->plies[0].givesCheck = 1;
+    PrincipalVariation line;
+    EXPECT_EQ(searchRootMoveWithAspiration(context, &line, &entry, -MATE_VALUE, 6, 0), 29999);
+    EXPECT_EQ(f->events[EVENT_NEW_PV], 1);
+    EXPECT_EQ(moveText(context->bestMove), "a1a8");
+    EXPECT_EQ(getMoveValue(context->bestMove), 29999);
+    // Not better than the floor.
+    EXPECT_EQ(searchRootMoveWithAspiration(context, &line, &entry, 29999, 6, 29999), -MATE_VALUE);
+}
+
 // ---------------------------------------------------------------- clock poll and statistics
 
 TEST(ClockPoll, StatisticsOnEveryHundredSixtiethPoll) {
