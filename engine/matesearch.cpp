@@ -38,12 +38,12 @@ bool isMateSearchStopping(SearchContext* context) {
     return context->state != 0;
 }
 
-// The moves of a node. On the attacker's last ply they are the check list
-// (captures, then checks), followed by the pawn moves that this list puts
-// aside and never hands out: under-promotions, and promotions and
-// en-passant captures that lose material. Any of them may mate; the checks
-// stage generates no pawn promotions or captures (the put-aside captures of
-// pieces it generates again when they give check).
+// The moves of a node. On the attacker's last ply they are the check list:
+// its captures, then its checks, which take up again the checking captures
+// of pieces; those already handed out are skipped, so that every move comes
+// once. Then the pawn moves that the list puts aside and never hands out
+// follow: under-promotions, and promotions and en-passant captures that
+// lose material, since they may mate too.
 struct MateMoveList {
     StagedMoveList list;
     StagedMoveList putAside;
@@ -65,24 +65,41 @@ void initMateMoveList(SearchContext* context, MateMoveList* moves, int32_t ply, 
     savePlyState(context);
 }
 
-bool isPutAsidePawnMove(Position* position, Move move) {
-    int32_t mover = position->piece[getFromSquare(move)];
-    return pieceType(mover) == PAWN && pieceValue[mover] > pieceValue[position->piece[getToSquare(move)]] &&
+// The capture stages' test: a capture by a man worth more than its victim
+// that loses material is put aside.
+bool isPutAsideCapture(Position* position, Move move) {
+    return pieceValue[position->piece[getFromSquare(move)]] >
+               pieceValue[position->piece[getToSquare(move)]] &&
            getStaticExchangeValue(position, move) < 0;
 }
 
+Move getNextCheckListMove(StagedMoveList* list) {
+    Position* position = list->position;
+    for (;;) {
+        Move move = getNextMove(list);
+        if (move == NO_MOVE || moveStages[list->stageIndex] != STAGE_CHECKS ||
+            position->piece[getToSquare(move)] == NO_PIECE || isPutAsideCapture(position, move)) {
+            return move;
+        }
+    }
+}
+
 Move getNextMateMove(MateMoveList* moves) {
+    if (!moves->lastPly) return getNextMove(&moves->list);
     StagedMoveList* aside = &moves->putAside;
     if (moves->putAsideIndex < 0) {
-        Move move = getNextMove(&moves->list);
-        if (move != NO_MOVE || !moves->lastPly) return move;
+        Move move = getNextCheckListMove(&moves->list);
+        if (move != NO_MOVE) return move;
         initCheckMoveListWithoutHistory(aside, moves->list.position);
         generateQuiescenceCaptures(aside);
         moves->putAsideIndex = 0;
     }
     while (moves->putAsideIndex < aside->count) {
         Move move = aside->moves[moves->putAsideIndex++];
-        if (isPutAsidePawnMove(aside->position, move)) return move;
+        if (pieceType(aside->position->piece[getFromSquare(move)]) == PAWN &&
+            isPutAsideCapture(aside->position, move)) {
+            return move;
+        }
     }
     int32_t deferred = moves->putAsideIndex - aside->count; // the under-promotions
     if (deferred >= aside->deferredCount) return NO_MOVE;
@@ -166,9 +183,7 @@ int32_t mateSearchNode(SearchContext* context, int32_t alpha, int32_t beta, int3
         hashMove = getHashEntryMove(data);
         if (hashMove != NO_MOVE) {
             if (isPseudoLegalMove(position, hashMove)) {
-                PrincipalVariation empty;
-                empty.length = 0;
-                updatePrincipalVariation(&empty, line, hashMove);
+                setLineToMove(line, hashMove);
             } else {
                 hashMove = NO_MOVE;
             }

@@ -166,6 +166,11 @@ void updateKillerMoves(PlyRecord* record, Move killer) {
     record->killerMoves[0] = killer;
 }
 
+void setLineToMove(PrincipalVariation* line, Move move) {
+    line->moves[0] = (uint16_t)(move & 0xffffu);
+    line->length = 1;
+}
+
 void updatePrincipalVariation(const PrincipalVariation* child, PrincipalVariation* out, Move move) {
     int32_t length = child->length;
     if (length > MAX_PLY_RECORDS - 1) length = MAX_PLY_RECORDS - 1;
@@ -235,15 +240,9 @@ int32_t searchNode(SearchContext* context, int32_t alpha, int32_t beta, int32_t 
         if (entry != nullptr) {
             uint64_t data = getHashEntryData(entry);
             Move hashMove = getHashEntryMove(data);
-            if (hashMove != NO_MOVE) {
-                if (isPseudoLegalMove(position, hashMove)) {
-                    node.hashMove = hashMove;
-                    if (lines) {
-                        PrincipalVariation empty;
-                        empty.length = 0;
-                        updatePrincipalVariation(&empty, line, hashMove);
-                    }
-                }
+            if (hashMove != NO_MOVE && isPseudoLegalMove(position, hashMove)) {
+                node.hashMove = hashMove;
+                if (lines) setLineToMove(line, hashMove);
             }
             int32_t e = getHashEntryDepth(data);
             int32_t cut;

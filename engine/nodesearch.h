@@ -28,6 +28,9 @@ int32_t getCachedStaticEval(SearchContext* context, int32_t ply);
 // bits 16-31.
 void updateKillerMoves(PlyRecord* record, Move killer);
 
+// The line of the one move (low 16 bits).
+void setLineToMove(PrincipalVariation* line, Move move);
+
 // out = move (low 16 bits) followed by child.
 void updatePrincipalVariation(const PrincipalVariation* child, PrincipalVariation* out, Move move);
 

@@ -3,6 +3,7 @@
 // repetition test and the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -197,6 +198,65 @@ TEST(MateSearch, RepetitionScoresZero) {
     EXPECT_EQ(mateSearchNode(context, 29997, 29998, 4, 1, &line), 29999 - 4);
     context->keyHistory[100] = context->position.hashValue;
     EXPECT_EQ(mateSearchNode(context, 29997, 29998, 4, 1, &line), 0);
+}
+
+// The mate walk is long under the sanitizers; there it stops one ply
+// earlier.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int32_t MATE_WALK_REDUCTION = 1;
+#else
+constexpr int32_t MATE_WALK_REDUCTION = 0;
+#endif
+
+// At every node of the perft walks (and of a few walks rich in checks and
+// promotions), the mate search of one move finds exactly the moves that
+// check and leave no legal reply, each once: the check list with the pawn
+// moves it puts aside misses no mating move.
+TEST(MateSearch, MatesInOneOverTheWalks) {
+    std::vector<WalkPosition> walks(std::begin(walkPositions), std::end(walkPositions));
+    walks.push_back({"knight promotion", "6br/5Ppk/7p/8/8/8/8/K7 w - - 0 1", 3});
+    walks.push_back({"promotions", "k7/2P5/1K6/8/8/8/8/8 w - - 0 1", 4});
+    walks.push_back({"back ranks", "r5k1/5ppp/8/2N5/8/1P6/5PPP/R5K1 w - - 0 1", 3});
+    walks.push_back({"en passant", "8/8/8/2k5/3Pp3/8/8/3K4 b - d3 0 1", 4});
+    FixturePointer scratch = makeFixture("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    int64_t mates = 0;
+    for (const WalkPosition& p : walks) {
+        FixturePointer f = makeFixture(p.fen);
+        int64_t failures = 0;
+        auto visit = [&](SearchContext* context) {
+            // The mates found by brute force.
+            std::vector<std::string> wanted;
+            StagedMoveList legal;
+            generateLegalMoves(context, &legal);
+            for (int32_t i = 0; i < legal.count; i++) {
+                Move move = legal.moves[i] & 0xffffu;
+                makeMove(context, move);
+                if (!isNotInCheck(&context->position) && countLegalMoves(context) == 0) {
+                    wanted.push_back(moveText(move));
+                }
+                unmakeMove(context);
+            }
+            // The mate search of one move from the same position.
+            SearchContext* mate = &scratch->context;
+            setContextPosition(mate, &context->position);
+            mate->state = SLOT_RUNNING;
+            StagedMoveList result;
+            result.count = 0;
+            mateSearchRoot(mate, 29998, 29999, 1, &result);
+            std::vector<std::string> found;
+            for (int32_t i = 0; i < result.count; i++) found.push_back(moveText(result.moves[i]));
+            std::sort(found.begin(), found.end());
+            std::sort(wanted.begin(), wanted.end());
+            mates += (int64_t)wanted.size();
+            if (found != wanted && failures++ < 5) {
+                ADD_FAILURE() << fenText(&context->position) << ": " << found.size() << " found, "
+                              << wanted.size() << " mates";
+            }
+        };
+        walkTree(&f->context, p.depth - MATE_WALK_REDUCTION, visit);
+        EXPECT_EQ(failures, 0) << p.name;
+    }
+    EXPECT_GT(mates, 100);
 }
 
 // ---------------------------------------------------------------- check escapes
