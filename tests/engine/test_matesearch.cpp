@@ -200,13 +200,8 @@ TEST(MateSearch, RepetitionScoresZero) {
     EXPECT_EQ(mateSearchNode(context, 29997, 29998, 4, 1, &line), 0);
 }
 
-// The mate walk is long under the sanitizers; there it stops one ply
-// earlier.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t MATE_WALK_REDUCTION = 1;
-#else
-constexpr int32_t MATE_WALK_REDUCTION = 0;
-#endif
+// Under the sanitizers the walks stop one ply earlier.
+constexpr int32_t MATE_WALK_REDUCTION = SANITIZED_BUILD ? 1 : 0;
 
 // At every node of the perft walks (and of a few walks rich in checks and
 // promotions), the mate search of one move finds exactly the moves that

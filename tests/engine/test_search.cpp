@@ -395,11 +395,7 @@ bool historyInRange(const SearchFixture* f) {
 
 // ---------------------------------------------------------------- the table in use
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int32_t TABLE_TEST_DEPTH = 5;
-#else
-constexpr int32_t TABLE_TEST_DEPTH = 7;
-#endif
+constexpr int32_t TABLE_TEST_DEPTH = SANITIZED_BUILD ? 5 : 7;
 
 TEST(TableInUse, SmallTableNeedsMoreNodesAndWarmSearchFewer) {
     uint64_t large = 0, tiny = 0, cold = 0, warm = 0;
