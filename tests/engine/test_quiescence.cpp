@@ -149,9 +149,10 @@ TEST(Quiescence, RepetitionButNoFiftyMoveRule) {
     EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 4, 0), 333);
 }
 
-// Nothing is stored in the table; the line is built with a callback.
+// Nothing is stored in the table; the line (here the capture of the queen)
+// is built with a callback.
 TEST(Quiescence, NoTableAndLines) {
-    FixturePointer f = makeFixture("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    FixturePointer f = makeFixture("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     SearchContext* context = &f->context;
     placeAtPly(context, 1);
     PrincipalVariation line;
