@@ -473,8 +473,14 @@ void allocateSearchTime(SearchContext* context) {
 }
 
 void handleGo(const char* line) {
+    // The task and the driver's context change only once no thread of the
+    // last search runs. Without a search (idle, or its best move held back)
+    // slot 0 has printed its last event, and the other threads take no lock,
+    // so they are joined with the mutex held.
     if (engineStatus.searching) {
         stopAndWaitForSearch();
+    } else {
+        waitForSearchThreads();
     }
     engineStatus.searching = 1;
     SearchContext* context = &uciSearchContext;

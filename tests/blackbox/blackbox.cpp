@@ -141,6 +141,11 @@ bool startEngine(EngineProcess* process, const char* program,
             close(descriptor);
         }
         signal(SIGPIPE, SIG_DFL);
+        // "quit" and the end of input end the program without joining its
+        // search threads, by design: under ThreadSanitizer that is no fault.
+        std::string sanitizerOptions = getenv("TSAN_OPTIONS") != nullptr ? getenv("TSAN_OPTIONS") : "";
+        sanitizerOptions += (sanitizerOptions.empty() ? "" : ":") + std::string("report_thread_leaks=0");
+        setenv("TSAN_OPTIONS", sanitizerOptions.c_str(), 1);
         if (chdir(directory.c_str()) == 0) {
             execv(program, argv.data());
         }

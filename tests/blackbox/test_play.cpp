@@ -27,6 +27,8 @@ constexpr bool optimisedBuild = true;
 //   "< regex"      the next line that is not an "info" line matches (10 s)
 //   "<N regex"     the same within N ms (scaled in sanitizer builds)
 //   "~N"           only "info" lines for N ms
+//   "pause N"      the same for N ms scaled like the time limits: time for
+//                  a search to end by itself
 //   "legal P"      the last line awaited is a legal "bestmove" in the
 //                  position P (the text after "position")
 //   "log N"        the log file holds N "###" lines
@@ -65,6 +67,8 @@ void runDialogue(const std::vector<std::string>& steps, const std::vector<std::s
             last = awaitLine(&session, step.substr(blank + 1), timeout);
         } else if (step.rfind("~", 0) == 0) {
             expectOnlyInfoFor(&session, std::stoi(step.substr(1)));
+        } else if (step.rfind("pause ", 0) == 0) {
+            expectOnlyInfoFor(&session, std::stoi(step.substr(6)) * TIME_SCALE);
         } else if (step.rfind("legal ", 0) == 0) {
             std::string why;
             EXPECT_TRUE(isLegalBestMoveIn(step.substr(6), last, &why)) << why;
@@ -132,10 +136,10 @@ std::vector<Dialogue> playDialogues() {
          {at(PROMOTION), "> go movetime 1000", "<3000 bestmove c7c8q"}},
         {"MatedRoot", false,
          {at(MATED), "> go movetime 100", "< bestmove 0000", "> go mate 3", "< bestmove 0000",
-          "> go infinite", "~300", "> stop", "< bestmove 0000", "> isready", "< readyok"}},
+          "> go infinite", "pause 300", "> stop", "< bestmove 0000", "> isready", "< readyok"}},
         {"StalematedRoot", false,
          {at(STALEMATE), "> go wtime 1000 btime 1000", "< bestmove 0000", "> go mate 1",
-          "< bestmove 0000", "> go infinite", "~300", "> stop", "< bestmove 0000"}},
+          "< bestmove 0000", "> go infinite", "pause 300", "> stop", "< bestmove 0000"}},
         {"MateSearchWithoutMateGivesALegalMove", false,
          {at(NO_MATE_IN_ONE), "> go mate 1", "< " + BESTMOVE,
           std::string("legal fen ") + NO_MATE_IN_ONE}},
@@ -168,7 +172,7 @@ std::vector<Dialogue> playDialogues() {
           "> ponderhit", "<5000 " + BESTMOVE, "legal startpos moves e2e4", "> isready",
           "< readyok"}},
         {"GoInTheHeldBackStateDoesNotPrintIt", false,
-         {at(STALEMATE), "> go ponder wtime 1000 btime 1000", "~300", at(ONE_LEGAL_MOVE),
+         {at(STALEMATE), "> go ponder wtime 1000 btime 1000", "pause 300", at(ONE_LEGAL_MOVE),
           "> go movetime 100", "< bestmove h1g2", "> isready", "< readyok"}},
 
         // With the real search.
