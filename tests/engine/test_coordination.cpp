@@ -109,15 +109,20 @@ TEST_F(SearchThreads, StartJoinsThePreviousStart) {
     setTerminateFlags();
     waitForSearchThreads();
     expectAllJoined(3);
-    // A search that ends by itself is joined by the wait alone: mate in one.
+    // A search that ends by itself is joined by the wait alone: mate in one
+    // (the time limit only guards against a search that does not see it).
     setupPositionFromFen(context, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    context->timeTarget = 10000;
+    context->timeLimit = 10000;
     searchAndWait(task);
     expectAllJoined(3);
 }
 
 TEST_F(SearchThreads, MateSearchRunsInSlotZeroOnly) {
     setNumberOfThreads(4);
-    searchAndWait(task);
+    startSearchThreads(task);
+    setTerminateFlags();
+    waitForSearchThreads();
     // Marks in the slots that a mate search must leave alone.
     for (int32_t i = 1; i < 4; i++) {
         searchThreadContexts[i].nodeCount = 1000000 + i;

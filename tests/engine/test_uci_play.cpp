@@ -390,7 +390,7 @@ TEST_F(UciPlay, GoAnswersOnceWithALegalMove) {
         {{"position startpos moves e2e4 e2e4 e7e5", "go movetime 100"},
          "bestmove [a-h][1-8][a-h][1-8]( ponder .*)?"},
         {{"position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1", "go wtime 60000 btime 60000"},
-         "bestmove h1g2"},
+         "bestmove h1g2( ponder .*)?"},
         {{"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go movetime 100"}, "bestmove 0000"},
         {{"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go mate 2"}, "bestmove 0000"},
         {{"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite"}, "bestmove 0000"},
@@ -450,8 +450,9 @@ TEST_F(UciPlay, HeldBackBestMove) {
     send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
     fflush(stdout);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(bestMoveLines(outputOf({"go movetime 50"}, 100)),
-              std::vector<std::string>{"bestmove h1g2"});
+    std::vector<std::string> best = bestMoveLines(outputOf({"go movetime 50"}, 100));
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_TRUE(std::regex_match(best[0], std::regex("bestmove h1g2( ponder .*)?"))) << best[0];
 }
 
 // Options that a search uses wait for it: the search reports its one best

@@ -100,6 +100,8 @@ struct GameRecordSummary {
     GameState state = GameState::PLAYING;
     int64_t lowestClockMs = INT64_MAX;
     int64_t slowestAnswerMs = 0;
+    int32_t ponderHits = 0;
+    int32_t ponderMisses = 0;
 };
 
 // One game; players[WHITE] plays the white men.
@@ -119,9 +121,11 @@ GameRecordSummary playGame(Player players[2], const std::string& fen, const Game
             say(&mover->session, "ponderhit");
             start = steadyNowMs();
             mover->pondering = false;
+            summary.ponderHits++;
         } else {
             if (mover->pondering) {
                 stopPondering(mover);
+                summary.ponderMisses++;
             }
             say(&mover->session, positionCommand(&game));
             say(&mover->session, goCommand(players, settings, false));
@@ -205,9 +209,10 @@ void playSetting(const char* name, const GameSettings& settings) {
             if (!testing::Test::HasFailure()) {
                 GameRecordSummary summary = playGame(players, fen, settings);
                 printf("%s game %d: %d plies, %s, lowest clock %" PRId64
-                       " ms, slowest answer %" PRId64 " ms\n",
+                       " ms, slowest answer %" PRId64 " ms, ponder hits %d, misses %d\n",
                        name, played + 1, summary.plies, stateName(summary.state),
-                       summary.lowestClockMs, summary.slowestAnswerMs);
+                       summary.lowestClockMs, summary.slowestAnswerMs, summary.ponderHits,
+                       summary.ponderMisses);
                 fflush(stdout);
             }
             EXPECT_EQ(closeSession(&players[WHITE].session), 0);
