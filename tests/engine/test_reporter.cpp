@@ -64,16 +64,7 @@ protected:
     std::vector<std::string> linesOf(void (*action)(SearchContext*)) {
         testing::internal::CaptureStdout();
         action(context);
-        fflush(stdout);
-        std::string text = testing::internal::GetCapturedStdout();
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
+        return capturedStdoutLines();
     }
 
     std::vector<std::string> bestMoveLines() {

@@ -93,16 +93,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         }
         finish();
-        fflush(stdout);
-        std::string text = testing::internal::GetCapturedStdout();
-        std::vector<std::string> result;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            result.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return result;
+        return capturedStdoutLines();
     }
 
     static std::vector<std::string> bestMoveLines(const std::vector<std::string>& output) {
