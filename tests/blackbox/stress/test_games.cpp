@@ -2,8 +2,9 @@
 // a clock that the harness keeps (wall time from "go" or "ponderhit" to
 // "bestmove"), with the referee checking every move.
 //
-// Each setting plays CORVANE_STRESS_GAMES games (default 1) against the
-// program itself and as many against the second program when one is given.
+// Each setting plays CORVANE_STRESS_GAMES games (default: a few, fewer at
+// the long controls) against the program itself and as many against the
+// second program when one is given.
 #include "tests/blackbox/blackbox.h"
 #include "tests/blackbox/referee.h"
 #include "bench/search_positions.h"
@@ -48,10 +49,10 @@ std::vector<std::string> startPositions() {
     return fens;
 }
 
-int32_t gamesPerSetting() {
+int32_t gamesPerSetting(int32_t defaultGames) {
     const char* value = getenv("CORVANE_STRESS_GAMES");
-    int32_t games = value != nullptr ? atoi(value) : 1;
-    return games > 0 ? games : 1;
+    int32_t games = value != nullptr ? atoi(value) : defaultGames;
+    return games > 0 ? games : defaultGames;
 }
 
 struct Player {
@@ -185,14 +186,14 @@ const char* stateName(GameState state) {
     }
 }
 
-void playSetting(const char* name, const GameSettings& settings) {
+void playSetting(const char* name, const GameSettings& settings, int32_t defaultGames) {
     ASSERT_NE(enginePath, nullptr);
     std::vector<const char*> opponents = {enginePath};
     if (otherEnginePath != nullptr) {
         opponents.push_back(otherEnginePath);
     }
     std::vector<std::string> fens = startPositions();
-    int32_t games = gamesPerSetting();
+    int32_t games = gamesPerSetting(defaultGames);
     int32_t played = 0;
     for (const char* opponent : opponents) {
         for (int32_t g = 0; g < games && !testing::Test::HasFailure(); g++, played++) {
@@ -224,23 +225,23 @@ void playSetting(const char* name, const GameSettings& settings) {
 } // namespace
 
 TEST(Stress, LongControlOneThread) {
-    playSetting("10 s + 0.1 s, 1 thread", {10000, 100, 1, false, true, 300});
+    playSetting("10 s + 0.1 s, 1 thread", {10000, 100, 1, false, true, 300}, 1);
 }
 
 TEST(Stress, LongControlFourThreads) {
 #ifdef CORVANE_SANITIZER_thread
     // Slower by an order of magnitude: a longer control, fewer plies, and no
     // time check.
-    playSetting("20 s + 0.2 s, 4 threads", {20000, 200, 4, false, false, 40});
+    playSetting("20 s + 0.2 s, 4 threads", {20000, 200, 4, false, false, 40}, 1);
 #else
-    playSetting("10 s + 0.1 s, 4 threads", {10000, 100, 4, false, true, 300});
+    playSetting("10 s + 0.1 s, 4 threads", {10000, 100, 4, false, true, 300}, 1);
 #endif
 }
 
 TEST(Stress, Scramble) {
-    playSetting("1 s + 0.01 s", {1000, 10, 1, false, true, 300});
+    playSetting("1 s + 0.01 s", {1000, 10, 1, false, true, 300}, 3);
 }
 
 TEST(Stress, Ponder) {
-    playSetting("5 s + 0.05 s, pondering", {5000, 50, 1, true, true, 300});
+    playSetting("5 s + 0.05 s, pondering", {5000, 50, 1, true, true, 300}, 2);
 }
