@@ -52,6 +52,7 @@ protected:
         ensureModulesInitialized();
         commandLineOptions.uciMode = 1;
         finish();
+        resetGameRecord(&uciGameRecord);
         initXboardModule();
         std::atomic_ref<uint8_t>(newGameFlag).store(0, std::memory_order_relaxed);
     }
