@@ -47,8 +47,8 @@ void printStatisticsLine(const SearchContext* context) {
     double elapsed = getElapsedMs(context);
     uint64_t nodes = getTotalNodeCount();
     double seconds = elapsed / 1000.0;
-    const HashTable* table = context->hashTable;
-    uint64_t used = std::atomic_ref<const uint64_t>(table->usedCount).load(std::memory_order_relaxed);
+    HashTable* table = context->hashTable;
+    uint64_t used = std::atomic_ref<uint64_t>(table->usedCount).load(std::memory_order_relaxed);
     double fill = table->entryCount > 0
                       ? static_cast<double>(used) * 1000.0 / static_cast<double>(table->entryCount)
                       : 0.0;
