@@ -3,7 +3,6 @@
 // both builds compared.
 #include "tests/blackbox/blackbox.h"
 #include "tests/blackbox/referee.h"
-#include "tests/search_ready.h"
 #include "bench/search_positions.h"
 
 #include <regex>
@@ -88,7 +87,6 @@ class DialogueTest : public testing::TestWithParam<Dialogue> {};
 
 TEST_P(DialogueTest, Runs) {
     if (GetParam().needsSearch) {
-        REQUIRE_REAL_SEARCH();
     }
     runDialogue(GetParam().steps);
 }
@@ -224,7 +222,6 @@ INSTANTIATE_TEST_SUITE_P(Play, DialogueTest, testing::ValuesIn(playDialogues()),
 // "go" or a search option during a search: that search's one best move,
 // then the next search works.
 TEST(PlayInterrupted, GoAndSetoptionDuringASearch) {
-    REQUIRE_REAL_SEARCH();
     runDialogue({"> position startpos", "> go infinite", "~500", "> go movetime 300",
                  "< " + BESTMOVE, "legal startpos", "< " + BESTMOVE, "legal startpos",
                  "> go infinite", "~300", "> setoption name Hash value 32", "< " + BESTMOVE,

@@ -7,7 +7,6 @@
 #include "engine/search.h"
 #include "engine/uci.h"
 #include "tests/log_directory.h"
-#include "tests/search_ready.h"
 #include "tests/support.h"
 
 #include <chrono>
@@ -450,7 +449,6 @@ TEST_F(UciPlay, HeldBackBestMove) {
 // Options that a search uses wait for it: the search reports its one best
 // move, then the option applies and the next search works.
 TEST_F(UciPlay, SetoptionDuringASearch) {
-    REQUIRE_REAL_SEARCH();
     send("position startpos");
     std::vector<std::string> output = outputOf(
         {"go infinite", "setoption name Number Of Threads value 3", "isready"}, 20);
