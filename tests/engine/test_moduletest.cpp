@@ -207,6 +207,25 @@ TEST_F(ModuleTestRun, RoundTripPassesOnAFileWithoutGames) {
     EXPECT_EQ(testPgnModule(), 0);
 }
 
+// A first game whose movetext cannot be read fails the Pgn module: the run
+// ends before its line.
+TEST_F(ModuleTestRun, UnreadableFirstGameFailsThePgnModule) {
+    FILE* file = fopen(MODULE_TEST_FILE, "w");
+    ASSERT_NE(file, nullptr);
+    fputs("[White \"x\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n"
+          "1. Rh8# 1-0\n",
+          file);
+    fclose(file);
+    EXPECT_EQ(testPgnRoundTrip(), -1);
+    std::string output;
+    EXPECT_EQ(runCapturingOutput(&output), -1);
+    std::string head = MODULE_LINES_UP_TO_TABLEBASE;
+    head = head.substr(0, head.find("Module Pgn"));
+    EXPECT_EQ(output.substr(0, head.size()), head);
+    EXPECT_EQ(output.find("Module Pgn"), std::string::npos) << output;
+    EXPECT_NE(output.find("### Illegal move: Rh8#"), std::string::npos) << output;
+}
+
 // Game 1 of the project's file keeps its comment, glyph and variation
 // through writing and reading: the second text equals the first.
 TEST_F(ModuleTestRun, FirstGameOfTheFileSurvivesTheRoundTrip) {
