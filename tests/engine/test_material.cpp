@@ -150,6 +150,10 @@ TEST_F(MaterialTest, ScaleTableByCode) {
         {LB, 0, 0, 0, "a bishop cannot win"},
         {NN, 0, 0, 0, "two knights cannot win"},
         {NN, P, 16, 2, "two knights against pawns"},
+        // The recognizer comes from the material before the trade: two
+        // knights and a bishop keep none, though after the bishops go they
+        // are two knights against a pawn.
+        {NN + LB, DB + P, 16, 0, "two knights and a bishop against a bishop and a pawn"},
         {NNN, 0, 16, 0, "three knights"},
         {LB, N, 0, 0, "a bishop against a knight"},
         {R, LB, 2, 0, "rook against one minor piece"},
@@ -314,16 +318,20 @@ TEST_F(MaterialTest, RecognizerGeometry) {
         {"8/2k5/8/8/P7/8/8/2B1K1n1 w - - 0 1", 4, "the table's 4 against a knight stands"},
         {"4k3/8/3b4/8/2P1P3/8/8/3BK3 w - - 0 1", 8, "opposite bishops, two pawns"},
         {"1k6/8/4b3/8/P2P4/8/8/2B1K3 w - - 0 1", 0, "opposite bishops, one relevant pawn"},
+        {"1k6/8/4b3/8/PP6/8/8/2B1K3 w - - 0 1", 8, "opposite bishops, the b-pawn keeps the a-pawn relevant"},
         // Rook and pawn against a rook.
         {"r7/8/8/4K1P1/8/8/k7/7R w - - 0 1", 16, "the king not in front"},
         {"r3k3/8/3KP3/8/8/8/8/7R w - - 0 1", 16, "a centre pawn with its king on the sixth rank"},
         {"r7/4k3/8/3KP3/8/8/8/7R w - - 0 1", 2, "a centre pawn on the fifth rank"},
+        {"4k3/8/3K4/4P3/8/8/8/r6R w - - 0 1", 2, "a centre pawn on the fifth rank, its king on the sixth"},
+        {"1k6/8/1P1K4/8/8/8/8/r6R w - - 0 1", 2, "a knight's pawn on the sixth rank with its king"},
         {"r7/8/3PK3/8/8/8/4k3/7R w - - 0 1", 16, "the king behind the pawn"},
         {"r7/8/1k6/8/1P6/2K5/8/7R w - - 0 1", 2, "a knight's pawn, the king in front"},
         // Rook and two pawns against a rook.
         {"r5k1/8/8/5P1P/8/8/8/4K2R w - - 0 1", 16, "the king on the promotion rank"},
         {"r7/8/6k1/8/5P1P/8/8/4K2R w - - 0 1", 4, "f- and h-pawn, the king in front of both"},
         {"r7/8/1k6/8/P3P3/8/8/4K2R w - - 0 1", 16, "a pawn three files away"},
+        {"r7/8/4k3/8/5P1P/8/8/4K2R w - - 0 1", 16, "f- and h-pawn, the h-pawn three files away"},
         {"r7/1k6/8/P7/2P5/8/8/4K2R w - - 0 1", 4, "a- and c-pawn, the king in front of both"},
         {"r7/k7/P7/8/2P5/8/8/4K2R w - - 0 1", 4, "a pawn two files away behind the king"},
         {"r7/k1P5/P7/8/8/8/8/4K2R w - - 0 1", 16, "a pawn two files away on the king's rank"},
@@ -336,6 +344,7 @@ TEST_F(MaterialTest, RecognizerGeometry) {
         {"q7/8/8/4P3/3K4/8/7Q/k7 w - - 0 1", 16, "e-pawn, own king nearer"},
         {"q7/8/8/4P3/8/8/3Q4/K5k1 w - - 0 1", 8, "e-pawn, the other king nearer"},
         {"qk6/1P6/8/8/8/7Q/8/4K3 w - - 0 1", 4, "b-pawn on the seventh rank, the king in front"},
+        {"qk6/8/1P6/8/8/7Q/8/4K3 w - - 0 1", 1, "b-pawn on the sixth rank, the king in front"},
         // Queen and two pawns against a queen.
         {"q7/6k1/8/8/6PP/7Q/8/4K3 w - - 0 1", 4, "g- and h-pawn, the king in front of both"},
         {"q7/6k1/8/8/4P2P/7Q/8/4K3 w - - 0 1", 16, "the king not in front of the e-pawn"},
@@ -469,6 +478,9 @@ TEST_F(MaterialTest, InterpolateScore) {
         {"4k3/8/8/8/8/8/8/2b1K2R w - - 0 1", 1000, 0, 39, "white favoured, scale 2"},
         // The endgame half picks white; the division truncates towards 0.
         {"4k3/8/8/8/8/8/8/2b1K2R w - - 0 1", -1000, 10, -37, "truncated towards zero"},
+        // Scale 1 keeps (3 + 16) / 4 = 4/16 of the opening half:
+        // (100 * 224 * 1 + 1000 * 32 * 4) / 4096.
+        {"4k3/8/8/8/8/8/8/2b1K1NB w - - 0 1", 1000, 100, 36, "scale 1"},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);
