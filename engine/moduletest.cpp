@@ -8,7 +8,9 @@
 #include "board/pgn.h"
 #include "board/position.h"
 #include "board/tools.h"
+#include "engine/evaluation.h"
 #include "engine/hash.h"
+#include "engine/pawnstructure.h"
 #include "engine/testsuite.h"
 #include "tablebase/tablebase.h"
 
@@ -256,6 +258,8 @@ void testEvaluationEndgames() {
     for (const char* fen : fens) {
         SearchContext context = {};
         setupPositionFromFen(&context, fen);
+        EvaluationState state = {};
+        evaluatePawnStructure(&context.position, &state);
     }
 }
 
@@ -275,6 +279,8 @@ void testEvaluationPawns() {
             position.piece[readSquare(man + 1)] = fenPieceCode[(unsigned char)man[0]];
         }
         initializePosition(&position);
+        EvaluationState state = {};
+        evaluatePawnStructure(&position, &state);
     }
 }
 
