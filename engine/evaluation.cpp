@@ -604,6 +604,6 @@ Bitboard getStuckPawns(const Position* position, const EvaluationState* state, i
     return pawns & (color == WHITE ? blocking >> 8 : blocking << 8);
 }
 
-MaterialCounts unpackMaterialCode(int32_t code) {
-    return {code & 1, (code >> 1) & 3, (code >> 3) & 1, (code >> 4) & 1, (code >> 5) & 3, (code >> 7) & 3};
+MaterialCodeFields unpackMaterialCode(int32_t code) {
+    return splitMaterialCode(code);
 }

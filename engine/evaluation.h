@@ -3,6 +3,7 @@
 #define CORVANE_ENGINE_EVALUATION_H
 
 #include "corvane.h"
+#include "engine/material.h"
 
 #include "board/bitboard.h"
 
@@ -309,10 +310,7 @@ bool isScoreAgainstSideToMove(const Position* position, int32_t score);
 Bitboard getStuckPawns(const Position* position, const EvaluationState* state, int32_t color);
 
 // The six counts of a 9-bit material code.
-struct MaterialCounts {
-    int32_t queens, rooks, lightBishops, darkBishops, knights, pawns;
-};
-MaterialCounts unpackMaterialCode(int32_t code);
+MaterialCodeFields unpackMaterialCode(int32_t code);
 
 // ---------------------------------------------------------------- functions
 

@@ -280,7 +280,7 @@ TEST_F(EvaluationDriverTest, SmallHelpers) {
 
     struct CodeCase {
         int32_t code;
-        MaterialCounts counts;
+        MaterialCodeFields counts;
     };
     const CodeCase codes[] = {
         {0, {0, 0, 0, 0, 0, 0}},
@@ -289,7 +289,7 @@ TEST_F(EvaluationDriverTest, SmallHelpers) {
         {16 + 256, {0, 0, 0, 1, 0, 2}},
     };
     for (const CodeCase& c : codes) {
-        MaterialCounts m = unpackMaterialCode(c.code);
+        MaterialCodeFields m = unpackMaterialCode(c.code);
         EXPECT_EQ(m.queens, c.counts.queens) << c.code;
         EXPECT_EQ(m.rooks, c.counts.rooks) << c.code;
         EXPECT_EQ(m.lightBishops, c.counts.lightBishops) << c.code;
