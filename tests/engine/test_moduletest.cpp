@@ -10,6 +10,7 @@
 #include "board/tools.h"
 #include "engine/moduletest.h"
 #include "tests/board/position_checks.h"
+#include "tests/engine/text_files.h"
 #include "tests/log_directory.h"
 #include "tests/support.h"
 
@@ -140,23 +141,7 @@ protected:
     static void copyModuleTestFile() {
         std::string text = readText(REPOSITORY + "/" + MODULE_TEST_FILE);
         ASSERT_FALSE(text.empty());
-        FILE* file = fopen(MODULE_TEST_FILE, "w");
-        ASSERT_NE(file, nullptr);
-        fputs(text.c_str(), file);
-        fclose(file);
-    }
-
-    static std::string readText(const std::string& path) {
-        std::string text;
-        FILE* file = fopen(path.c_str(), "r");
-        if (file != nullptr) {
-            int c;
-            while ((c = fgetc(file)) != EOF) {
-                text += (char)c;
-            }
-            fclose(file);
-        }
-        return text;
+        writeText(MODULE_TEST_FILE, text);
     }
 };
 
@@ -199,10 +184,7 @@ TEST_F(ModuleTestRun, WithTheFileAllFifteenModulesPass) {
 
 // The round trip reads nothing from a file without games.
 TEST_F(ModuleTestRun, RoundTripPassesOnAFileWithoutGames) {
-    FILE* file = fopen(MODULE_TEST_FILE, "w");
-    ASSERT_NE(file, nullptr);
-    fputs("\n\n", file);
-    fclose(file);
+    writeText(MODULE_TEST_FILE, "\n\n");
     EXPECT_EQ(testPgnRoundTrip(), 0);
     EXPECT_EQ(testPgnModule(), 0);
 }
@@ -210,12 +192,9 @@ TEST_F(ModuleTestRun, RoundTripPassesOnAFileWithoutGames) {
 // A first game whose movetext cannot be read fails the Pgn module: the run
 // ends before its line.
 TEST_F(ModuleTestRun, UnreadableFirstGameFailsThePgnModule) {
-    FILE* file = fopen(MODULE_TEST_FILE, "w");
-    ASSERT_NE(file, nullptr);
-    fputs("[White \"x\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n"
-          "1. Rh8# 1-0\n",
-          file);
-    fclose(file);
+    writeText(MODULE_TEST_FILE,
+              "[White \"x\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n"
+              "1. Rh8# 1-0\n");
     EXPECT_EQ(testPgnRoundTrip(), -1);
     std::string output;
     EXPECT_EQ(runCapturingOutput(&output), -1);

@@ -9,32 +9,13 @@
 #include "board/position.h"
 #include "board/tools.h"
 #include "engine/testsuite.h"
+#include "tests/engine/text_files.h"
 #include "tests/log_directory.h"
 #include "tests/support.h"
 
 namespace {
 
 const std::string DATA = CORVANE_TEST_DATA;
-
-std::string readText(const std::string& path) {
-    std::string text;
-    FILE* file = fopen(path.c_str(), "r");
-    if (file != nullptr) {
-        int c;
-        while ((c = fgetc(file)) != EOF) {
-            text += (char)c;
-        }
-        fclose(file);
-    }
-    return text;
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    FILE* file = fopen(path.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    fputs(text.c_str(), file);
-    fclose(file);
-}
 
 // A test in a fresh directory, in batch mode; restores -d afterwards.
 class TestSuiteRun : public LogDirectoryTest {
