@@ -84,10 +84,9 @@ TEST(ModuleTestPositionSteps, StepsAreReadAsWritten) {
     EXPECT_TRUE(stepsOf("e2").empty());
 }
 
-// The wrong-colour moves and the promotion field on a queen move: the
-// position after the last move of sequence D holds a plain white queen on
-// d8, and the first part of sequence A leaves the start material once its
-// white pawn capture out of turn is unmade.
+// The promotion field on a queen move: after the last move of sequence D a
+// plain white queen stands on d8 (the black pawn's promotion on h1 stands
+// too), and the position is consistent. The whole self-test runs through.
 TEST(ModuleTestPositionSteps, PieceMovesWithPromotionFieldArePlainMoves) {
     ensureModulesInitialized();
     SearchContext context = {};
