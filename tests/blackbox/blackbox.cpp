@@ -100,6 +100,18 @@ void writeFile(const std::string& path, const std::string& text) {
     fclose(file);
 }
 
+std::vector<std::string> outputLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        lines.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------- processes
 
 static int64_t nowMs() {

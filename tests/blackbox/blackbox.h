@@ -154,5 +154,7 @@ int64_t steadyNowMs();
 // Reads a file whole ("<missing>" when it cannot be opened).
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
+// The lines of an output text, without their line breaks.
+std::vector<std::string> outputLines(const std::string& output);
 
 #endif
