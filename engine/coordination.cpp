@@ -52,16 +52,22 @@ void joinSearchThread(int32_t i) {
     }
 }
 
-// Copies the task's context into the slot and attaches the slot's own tables.
-void prepareSlot(int32_t i, const SearchTask* task) {
+// Points the slot's context at the slot's own caches and history tables.
+void attachSlotTables(int32_t i) {
     SearchContext* slot = &searchThreadContexts[i];
-    *slot = *task->context;
-    slot->state = SLOT_STOPPING;
     slot->pawnCache = slotPawnCaches[i];
     slot->kingShelterCache = slotKingShelterCaches[i];
     for (int32_t t = 0; t < HISTORY_TABLES_PER_SLOT; t++) {
         slot->historyTables[t] = slotHistoryTables[i][t];
     }
+}
+
+// Copies the task's context into the slot and attaches the slot's own tables.
+void prepareSlot(int32_t i, const SearchTask* task) {
+    SearchContext* slot = &searchThreadContexts[i];
+    *slot = *task->context;
+    slot->state = SLOT_STOPPING;
+    attachSlotTables(i);
     slot->threadIndex = i;
     slot->terminate = 0;
     slot->hashTable = &sharedHashTable;
@@ -80,8 +86,9 @@ int32_t initCoordinationModule() {
     constructHashTable(&sharedHashTable);
     setHashTableSize(&sharedHashTable, SHARED_TABLE_BITS);
     resetHashTable(&sharedHashTable);
-    for (SearchContext& slot : searchThreadContexts) {
-        slot.state = SLOT_FINISHED;
+    for (int32_t i = 0; i < MAX_SEARCH_THREADS; i++) {
+        searchThreadContexts[i].state = SLOT_FINISHED;
+        attachSlotTables(i); // the slot's caches serve evaluations outside a search too
     }
     numberOfThreads = 1;
     activeThreadCount = 0;

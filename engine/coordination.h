@@ -36,7 +36,8 @@ extern int32_t numberOfThreads;
 extern SearchTask* currentSearchTask;
 
 // Builds and clears sharedHashTable with 2^18 + 3 entries; marks the thread
-// slots finished. Returns 0.
+// slots finished and attaches their caches and history tables (slot 0's
+// caches also serve the evaluation-only test suites). Returns 0.
 int32_t initCoordinationModule();
 
 // Starts the threads of the task and returns without waiting: every thread

@@ -41,11 +41,7 @@ int32_t scoreFromWhiteSide(int32_t score, int32_t sideToMove) {
 // a copy first, since a refused text leaves a board that must not be used.
 bool isValidFen(const char* fen) {
     Position position = {};
-    if (readFen(fen, &position) != 0) {
-        return false;
-    }
-    initializePosition(&position);
-    return validatePosition(&position) == POSITION_VALID;
+    return readValidatedFen(fen, &position) == 0;
 }
 
 // The solutions: the first move and its alternatives in chain order, as many
@@ -129,19 +125,6 @@ void runTestGame(const GameRecord* game, uint64_t number, uint64_t gameCount, Se
     tally->nodes += task->totalNodes;
 }
 
-// A task kind that the search threads run no search for.
-constexpr int32_t TASK_NO_SEARCH = -1;
-
-// Slot 0 gets its own pawn-structure and king-shelter caches when a search
-// starts in it, and keeps them. Before the first search of the run they are
-// attached by a start that searches nothing.
-void attachSlotCaches(SearchTask* task) {
-    int32_t kind = task->kind;
-    task->kind = TASK_NO_SEARCH;
-    searchAndWait(task);
-    task->kind = kind;
-}
-
 } // namespace
 
 int32_t runTestSuite(const char* path) {
@@ -206,9 +189,6 @@ void testEvaluationOnly(SearchTask* task) {
     SearchContext* context = task->context;
     resetSearchContext(context);
     const SearchContext* slot = getMainSearchContext();
-    if (slot->pawnCache == nullptr) {
-        attachSlotCaches(task);
-    }
     EvaluationState state = {};
     evaluatePosition(&context->position, &state, slot->pawnCache, slot->kingShelterCache);
 }

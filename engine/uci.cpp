@@ -302,11 +302,7 @@ Move parseCoordinateMove(const char* token) {
 // True when the text reads as a FEN of a position that may be searched.
 static bool isValidFenText(const char* fen) {
     Position position;
-    if (readFen(fen, &position) != 0) {
-        return false;
-    }
-    initializePosition(&position);
-    return validatePosition(&position) == POSITION_VALID;
+    return readValidatedFen(fen, &position) == 0;
 }
 
 // The FEN text of a "position" line into fen (PGN_TAG_SIZE bytes): empty for
