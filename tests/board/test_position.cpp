@@ -201,6 +201,9 @@ TEST_F(PositionTest, SetupPositionFromFen) {
             }
         }
     }
+    for (int32_t i = 0; i < KEY_HISTORY_GAME; i++) {
+        EXPECT_EQ(context->keyHistory[i], 0u) << "game entry " << i;
+    }
     EXPECT_EQ(setupPositionFromFen(context.get(), "8/8/8/8/8/8/8 w - - 0 1"), -1);
 }
 
