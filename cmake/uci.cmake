@@ -52,10 +52,5 @@ endif()
 
 # Search speed with 1 and 4 threads in both builds (not run by the tests).
 if(NOT CORVANE_SANITIZE)
-  add_executable(search_speed ${CMAKE_SOURCE_DIR}/bench/search_speed.cpp)
-  target_link_libraries(search_speed PRIVATE corvane_core)
-  if(CORVANE_BUILD32)
-    add_executable(search_speed32 ${CMAKE_SOURCE_DIR}/bench/search_speed.cpp)
-    target_link_libraries(search_speed32 PRIVATE corvane_core32)
-  endif()
+  corvane_program_pair(search_speed ${CMAKE_SOURCE_DIR}/bench/search_speed.cpp)
 endif()
