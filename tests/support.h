@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,22 @@ inline Position positionFromFen(const char* fen) {
     EXPECT_EQ(readFen(fen, &position), 0) << fen;
     initializePosition(&position);
     return position;
+}
+
+// A context set up for the FEN text, heap-allocated since it is large; fails
+// the test on a bad text.
+inline std::unique_ptr<SearchContext> contextFromFen(const char* fen) {
+    ensureModulesInitialized();
+    auto context = std::make_unique<SearchContext>();
+    EXPECT_EQ(setupPositionFromFen(context.get(), fen), 0) << fen;
+    return context;
+}
+
+// The FEN text of the position.
+inline std::string fenOf(const Position* position) {
+    char fen[FEN_TEXT_SIZE];
+    writeFen(position, fen);
+    return fen;
 }
 
 // What the test printed on standard output since CaptureStdout, as lines.
