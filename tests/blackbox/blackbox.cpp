@@ -78,28 +78,6 @@ void removeDirectory(const std::string& directory) {
     std::filesystem::remove_all(directory, error);
 }
 
-std::string readFile(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return "<missing>";
-    }
-    std::string text;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        text.append(buffer, count);
-    }
-    fclose(file);
-    return text;
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-}
-
 std::vector<std::string> outputLines(const std::string& output) {
     std::vector<std::string> lines;
     size_t start = 0;

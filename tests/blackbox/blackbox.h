@@ -24,6 +24,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/files.h"
+
 extern const char* enginePath;      // absolute path of the program under test
 extern const char* otherEnginePath; // absolute path of a program to compare with, or null
 
@@ -151,9 +153,6 @@ int closeSession(Session* session, bool quit = true, int timeoutMs = 10000);
 // Milliseconds of a steady clock.
 int64_t steadyNowMs();
 
-// Reads a file whole ("<missing>" when it cannot be opened).
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text);
 // The lines of an output text, without their line breaks.
 std::vector<std::string> outputLines(const std::string& output);
 

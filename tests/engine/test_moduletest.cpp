@@ -10,7 +10,7 @@
 #include "board/tools.h"
 #include "engine/moduletest.h"
 #include "tests/board/position_checks.h"
-#include "tests/engine/text_files.h"
+#include "tests/files.h"
 #include "tests/log_directory.h"
 #include "tests/support.h"
 
@@ -138,9 +138,9 @@ protected:
     }
 
     static void copyModuleTestFile() {
-        std::string text = readText(REPOSITORY + "/" + MODULE_TEST_FILE);
+        std::string text = readFile(REPOSITORY + "/" + MODULE_TEST_FILE);
         ASSERT_FALSE(text.empty());
-        writeText(MODULE_TEST_FILE, text);
+        writeFile(MODULE_TEST_FILE, text);
     }
 };
 
@@ -183,7 +183,7 @@ TEST_F(ModuleTestRun, WithTheFileAllFifteenModulesPass) {
 
 // The round trip reads nothing from a file without games.
 TEST_F(ModuleTestRun, RoundTripPassesOnAFileWithoutGames) {
-    writeText(MODULE_TEST_FILE, "\n\n");
+    writeFile(MODULE_TEST_FILE, "\n\n");
     EXPECT_EQ(testPgnRoundTrip(), 0);
     EXPECT_EQ(testPgnModule(), 0);
 }
@@ -191,7 +191,7 @@ TEST_F(ModuleTestRun, RoundTripPassesOnAFileWithoutGames) {
 // A first game whose movetext cannot be read fails the Pgn module: the run
 // ends before its line.
 TEST_F(ModuleTestRun, UnreadableFirstGameFailsThePgnModule) {
-    writeText(MODULE_TEST_FILE,
+    writeFile(MODULE_TEST_FILE,
               "[White \"x\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n"
               "1. Rh8# 1-0\n");
     EXPECT_EQ(testPgnRoundTrip(), -1);

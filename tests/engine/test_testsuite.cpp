@@ -9,7 +9,7 @@
 #include "board/position.h"
 #include "board/tools.h"
 #include "engine/testsuite.h"
-#include "tests/engine/text_files.h"
+#include "tests/files.h"
 #include "tests/log_directory.h"
 #include "tests/support.h"
 
@@ -125,7 +125,7 @@ TEST_F(TestSuiteRun, MissingFileFailsWithoutOutput) {
 // or the runner) and is listed, with and without -d; the mate problem
 // beyond the mate search is not solved and, as a mate problem, not listed.
 TEST_F(TestSuiteRun, GamesThatCannotBeTestedAreReportedOnce) {
-    writeText("refused.pgn", readText(DATA + "/suite_refused.pgn"));
+    writeFile("refused.pgn", readFile(DATA + "/suite_refused.pgn"));
     const std::string report =
         "\nProcessing file 'refused.pgn' [5 game(s)]\n"
         "### Invalid FEN tag: 8/8/8/8/8/8/8/8 w - - 0 1 ###\n"
@@ -155,7 +155,7 @@ TEST_F(TestSuiteRun, MateCountsOutsideTheSearchAreRefused) {
         suite += std::string("[White \"Mate [#") + count +
                  "]\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n1. Ra8#\n\n";
     }
-    writeText("counts.pgn", suite);
+    writeFile("counts.pgn", suite);
     std::string output;
     EXPECT_EQ(runCapturingOutput("counts.pgn", &output), 0);
     for (const char* shown : {"a mate in 0 moves", "a mate in -3 moves", "a mate in 33 moves",
@@ -174,7 +174,7 @@ TEST_F(TestSuiteRun, SolutionsBeyondTheListCapacityAreLeftOut) {
     for (int i = 0; i < 300; i++) {
         suite += " (1. Ra8#)";
     }
-    writeText("many.pgn", suite + "\n");
+    writeFile("many.pgn", suite + "\n");
     std::string output;
     EXPECT_EQ(runCapturingOutput("many.pgn", &output), 0);
     EXPECT_NE(output.find("\nTestsuite 'many.pgn': 1/1 solved, "), std::string::npos) << output;
