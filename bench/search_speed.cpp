@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench/search_positions.h"
+#include "bench/bench_positions.h"
 #include "board/position.h"
 #include "board/tools.h"
 #include "engine/coordination.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     uint64_t nodes[2] = {0, 0};
     int64_t times[2] = {0, 0};
     int64_t depthTime = 0;
-    for (const SearchBenchPosition& position : searchBenchPositions) {
+    for (const BenchPosition& position : benchPositions) {
         Measure one = searchPosition(position.fen, 1, timeMs, 0);
         Measure four = searchPosition(position.fen, 4, timeMs, 0);
         Measure fixed = searchPosition(position.fen, 1, 0, depth);

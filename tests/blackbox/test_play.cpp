@@ -3,7 +3,7 @@
 // both builds compared.
 #include "tests/blackbox/blackbox.h"
 #include "tests/blackbox/referee.h"
-#include "bench/search_positions.h"
+#include "bench/bench_positions.h"
 
 #include <regex>
 #include <string>
@@ -258,8 +258,9 @@ TEST(PlayInterrupted, RepeatedStopsWithFourThreads) {
     EXPECT_EQ(closeSession(&session), 0);
 }
 
-// Tiny clocks in every bench position: the answer comes within 50 ms. A
-// busy machine can delay one answer: each position has three tries.
+// Tiny clocks in every bench position: the answer comes within 50 ms (with
+// "0000" in the positions without a legal move). A busy machine can delay
+// one answer: each position has three tries.
 TEST(PlayTiming, TinyClocksAnswerAtOnce) {
     if (!optimisedBuild) {
         GTEST_SKIP() << "timing is checked in the optimised builds";
@@ -267,7 +268,7 @@ TEST(PlayTiming, TinyClocksAnswerAtOnce) {
     Session session;
     ASSERT_TRUE(openSession(&session, enginePath));
     expectReady(&session);
-    for (const SearchBenchPosition& position : searchBenchPositions) {
+    for (const BenchPosition& position : benchPositions) {
         SCOPED_TRACE(position.name);
         say(&session, std::string("position fen ") + position.fen);
         int64_t fastest = INT64_MAX;
@@ -275,7 +276,7 @@ TEST(PlayTiming, TinyClocksAnswerAtOnce) {
             expectReady(&session);
             int64_t start = steadyNowMs();
             say(&session, "go wtime 50 btime 50");
-            std::string line = awaitLine(&session, BESTMOVE, 1000);
+            std::string line = awaitLine(&session, "bestmove 0000|" + BESTMOVE, 1000);
             fastest = std::min(fastest, steadyNowMs() - start);
             std::string why;
             EXPECT_TRUE(isLegalBestMoveIn(std::string("fen ") + position.fen, line, &why)) << why;

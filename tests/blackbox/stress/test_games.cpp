@@ -7,7 +7,6 @@
 // second program when one is given.
 #include "tests/blackbox/blackbox.h"
 #include "tests/blackbox/referee.h"
-#include "bench/search_positions.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -36,17 +35,25 @@ constexpr int64_t ANSWER_TIMEOUT_MS = 600000;
 constexpr int64_t ANSWER_TIMEOUT_MS = 60000;
 #endif
 
-// Start positions of the games: the bench positions and a few openings.
+// Start positions of the games: every phase of a game, castling, en
+// passant, promotions, checks, and a few openings.
 std::vector<std::string> startPositions() {
-    std::vector<std::string> fens;
-    for (const SearchBenchPosition& position : searchBenchPositions) {
-        fens.push_back(position.fen);
-    }
-    fens.push_back("rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5");
-    fens.push_back("rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
-    fens.push_back("r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
-    fens.push_back("8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 60");
-    return fens;
+    return {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r1bqkb1r/pp2pppp/2np1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 2 6",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "r2q1rk1/pp1bbppp/2n1pn2/3p4/2PP4/2N1PN2/PP1QBPPP/R3KB1R w KQ - 3 10",
+        "rnbqk1nr/pppp1ppp/8/4p3/1b1PP3/8/PPP2PPP/RNBQKBNR w KQkq - 1 3",
+        "8/5pk1/6p1/3R4/r7/6P1/5PK1/8 b - - 0 40",
+        "8/1p6/8/2P5/5k2/8/6p1/3K4 w - - 0 50",
+        "3r2k1/1P3ppp/8/8/8/8/5PPP/6K1 w - - 0 30",
+        "3q2k1/5pp1/7p/8/8/1Q5P/5PP1/6K1 w - - 0 35",
+        "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5",
+        "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
+        "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3",
+        "8/8/4k3/3p4/3P4/4K3/8/8 w - - 0 60",
+    };
 }
 
 int32_t gamesPerSetting(int32_t defaultGames) {
