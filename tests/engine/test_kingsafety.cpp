@@ -40,6 +40,21 @@ TEST_F(KingSafetyTest, ShelterValues) {
         {"6k1/5ppp/8/8/8/8/8/4K3 w - - 0 1", G8, BLACK, 25, "black f7 g7 h7"},
         {"6k1/5ppp/6P1/8/8/8/8/4K3 w - - 0 1", G8, BLACK, 40, "white storm on g6"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", E8, BLACK, 144, "bare black king on e8"},
+        // On the d-file the e-file is the centre side: 4 + 55 + 10, c 30 + 5,
+        // e 30 + 10.
+        {"4k3/8/8/8/8/8/8/3K4 w - - 0 1", D1, WHITE, 144, "bare king on d1"},
+        // Diagonal e2 0 + d2 0 + storm 10; c (edge side) 0 + 5, e 0 + 10.
+        {"4k3/8/8/8/8/8/2PPP3/3K4 w - - 0 1", D1, WHITE, 25, "d1 behind c2 d2 e2"},
+        // Pawns on the king's own rank shelter it: no diagonal pawn 8, g 55
+        // + 10, f2 0 + 10, h2 0 + 5.
+        {"4k3/8/8/8/8/8/5PKP/8 w - - 0 1", G2, WHITE, 88, "pawns beside the king"},
+        // Of g2 and g3 the nearer one counts: 0 + 10 + f 10 + h 30 + 5.
+        {"4k3/8/8/8/8/6P1/5PP1/6K1 w - - 0 1", G1, WHITE, 55, "doubled own pawns"},
+        // Of h4 and h6 the nearer one storms: 0 + 10 + 10 + h 0 + 15.
+        {"4k3/8/7p/8/7p/8/5PPP/6K1 w - - 0 1", G1, WHITE, 35, "doubled enemy pawns"},
+        // The storm of a neighbouring file is halved too: h3 just in front
+        // of h2 gives 35 / 2 = 17: 0 + 10 + 10 + 17.
+        {"4k3/8/8/8/8/7p/5PPP/6K1 w - - 0 1", G1, WHITE, 37, "storm halved on the h-file"},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);
@@ -121,6 +136,51 @@ TEST_F(KingSafetyTest, DangerIndex) {
         {"6k1/6P1/7P/8/8/8/8/QN4K1 w - - 0 1", BLACK, 0, 112, "pawn in front of the king"},
         // Five attackers around a bare king: the index passes 99 and is capped.
         {"4k3/7R/2NQ4/8/6B1/8/8/5RK1 w - - 0 1", BLACK, 99, 96, "capped at 99"},
+        // Shelter 20: 2 x 20 / 3 = 13, not 2 x (20 / 3).
+        {"4k3/8/8/8/8/8/PP6/K7 w - - 0 1", WHITE, -1, 13, "base rounded once"},
+        // Qa6 and Ne4 reach f6, g6, h6 of the zone but no square next to
+        // the king: no hits, index 0.
+        {"6k1/5ppp/Q7/8/4N3/8/8/6K1 w - - 0 1", BLACK, 0, 16, "attackers without hits"},
+        // White's bare king on b6: shelter 148, base 98; Qe4 (c6, b7) and
+        // Rf8 (a8-c8): weight 8, 2 hits; undefended a7, b7 (black's king)
+        // and c6: 10 + 15 + 8 + 15 = 48; contact b7 (the black king
+        // supports it) 3; queen checks b7, b4, b1, c6, e6, g6 and rook
+        // checks b8, f6 on rook lines 8, queen checks d4, e3 on bishop
+        // lines 2. Index 61.
+        {"k4r2/8/1K6/8/4q3/8/8/8 w - - 0 1", WHITE, 61, 98, "the enemy king beside the king"},
+        // The knight-and-queen case with a black rook on f8 defending f7:
+        // h7 alone undefended 1 + 0 + 7 + 15 = 23, contact h7 6, the
+        // bishop-line check h7 1 (f7 is defended, f8 stays safe). Index 30.
+        {"5rk1/5ppp/8/6NQ/8/8/8/6K1 w - - 0 1", BLACK, 30, 16, "a defending rook"},
+        // The same with a black queen on f8: f7, g7 and e7 are defended.
+        {"5qk1/5ppp/8/6NQ/8/8/8/6K1 w - - 0 1", BLACK, 30, 16, "a defending queen"},
+        // Qh4, Ra6 (through Rb6), Rb6 and Ne4: 4 attackers of weight 13, 26
+        // capped at 25; hit and undefended h7: 1 + 0 + 25 + 6 = 32; queen
+        // checks d8 and h7, rook checks a8, b8. Index 36.
+        {"6k1/5ppp/RR6/8/4N2Q/8/8/K7 w - - 0 1", BLACK, 36, 16, "attack weight capped at 25"},
+        // Black's bare king on d7: shelter 144, base 96. Be6 and Qb3 (hit
+        // e6): 10 + 8 + 7 + 6 = 31; queen checks d5, b7, d3, d1 and b5, a4;
+        // e6 holds the bishop, so it is no safe check square. Index 37.
+        {"8/3k4/4B3/8/8/1Q6/8/7K b - - 0 1", BLACK, 37, 96, "a check square held by an attacker"},
+        // White's bare king on c1: shelter 146, base 97. Qb5 (hits b1, b2)
+        // and Be2 (hit d1): undefended b1, b2, d1: 10 + 2 + 7 + 18 = 37;
+        // queen checks b1, c4, c5, c6 on rook lines and b2, g5 on bishop
+        // lines. Index 43.
+        {"1k6/8/8/1q6/8/8/4b3/2K5 b - - 0 1", WHITE, 43, 97, "queen checks"},
+        // Black's bare king on e6: Bh3 and Qb1 (both hit f5): 10 + 12 + 7 +
+        // 9 = 38; contact f5 3; queen checks e4, b6, g6, e1 on rook lines
+        // and a2, b3, f5 on bishop lines, bishop checks f5, g4. Index 50.
+        {"8/8/4k3/8/8/7B/8/KQ6 b - - 0 1", BLACK, 50, 96, "bishop checks"},
+        // Black's bare king on c5: Nb8 (c6) and Qg3 (d6): 10 + 15 + 7 + 12 =
+        // 44; queen checks c7, c3, e5 and d6, e3, a3, f2, g1, knight checks
+        // d7, a6. Index 54.
+        {"1N6/8/8/2k2K2/8/6Q1/8/8 w - - 0 1", BLACK, 54, 97, "knight checks"},
+        // Black's king on d7: shelter 154 (e5 storms 20), base 102. Ne8
+        // (hits c7, d6) and Qa1 (e5 of the zone), and the pawns b6 and e5
+        // attacking c7 and d6 count 2 / 2 = 1 more: 3 x 7 / 2 = 10;
+        // undefended c7, d6: 11 + 8 + 10 + 12 = 41; queen checks a7, d1, d4
+        // and a4, knight check f6. Index 46.
+        {"4N3/3k4/1P6/4P3/8/8/8/Q6K b - - 0 1", BLACK, 46, 102, "enemy pawns beside the king"},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);

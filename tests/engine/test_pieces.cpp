@@ -95,6 +95,102 @@ TEST_F(PiecesTest, PieceTerms) {
         {"4k3/8/8/8/8/8/r6r/4K3 b - - 0 1", -132, -244, "black rooks on the second rank"},
         {"6k1/8/3p4/8/8/8/8/3R2K1 b - - 0 1", 34, 55, "side to move changes nothing"},
         {"3r2k1/8/8/8/8/3P4/8/6K1 w - - 0 1", -34, -55, "black rook above a white pawn"},
+
+        // Outposts lie on ranks 4 to 6 only. Ne3 defended by d2: 4 squares
+        // above it 24/32 and nothing more; Ne7 defended by d6: c8, g8 12/16.
+        {"4k3/8/8/8/8/4N3/3P4/4K3 w - - 0 1", 24, 32, "no outpost on rank 3"},
+        {"k7/4N3/3P4/8/8/8/8/4K3 w - - 0 1", 12, 16, "no outpost on rank 7"},
+        // d7 leaves the holes d6 and d5. Nd5: 4 squares 24/32, an undefended
+        // outpost 2/3, standing on a hole 2/2.
+        {"4k3/3p4/8/3N4/8/8/8/4K3 w - - 0 1", 28, 37, "knight on a hole"},
+        // Rd1 through its queen: a1-g1 and d3-d7, 11 squares 22/44, the holes
+        // d5 and d6 4/4, the pawn above it 10/10. Qd2: 21 squares 21/42, the
+        // holes 4/2, target d7 1/1.
+        {"4k3/3p4/8/8/8/8/3Q4/3R3K w - - 0 1", 62, 103, "rook through its queen"},
+        // Ra7 against the king on e7: 11 squares 22/44, open file 20/20,
+        // seventh rank 10/30.
+        {"8/R3k3/8/8/8/8/8/4K3 w - - 0 1", 52, 94, "seventh rank with the king on it"},
+        // Rb7 beside a7 (the king on e5): 13 squares 26/52 (b6 is attacked
+        // by a7), target a7 2/3, open file 20/20, seventh rank 10/30.
+        {"8/pR6/8/4k3/8/8/8/4K3 w - - 0 1", 58, 105, "seventh rank with a pawn on it"},
+        // Ra7: 13 squares 26/52, open file 20/20, seventh rank 10/30 (Ra1
+        // backs it from rank 1, not rank 7). Ra1: a2-a6, a8 through Ra7 and
+        // b1-d1, 9 squares 18/36, open file 20/20.
+        {"4k3/R7/8/8/8/8/8/R3K3 w - - 0 1", 94, 158, "support from below"},
+        // Both rooks 10/30 on the seventh with the king on e7, support or
+        // not. Ra7: 10 squares through Rb7 20/40, open file 20/20; Rb7: 10
+        // squares 20/40, open file 20/20.
+        {"8/RR2k3/8/8/8/8/8/4K3 w - - 0 1", 100, 180, "support with the king on the seventh"},
+        // Each queen 20 squares 20/40 and 5/25 on the seventh: the other
+        // queen is no support.
+        {"4k3/Q6Q/8/8/8/8/8/4K3 w - - 0 1", 50, 130, "queens on the seventh"},
+        // Ra7: 13 squares 26/52, open file 20/20, supported by the queen
+        // 20/50; Qh7: 20 squares 20/40, supported by the rook 15/40.
+        {"4k3/R6Q/8/8/8/8/8/4K3 w - - 0 1", 101, 202, "rook and queen on the seventh"},
+        // Ra8 keeps the passer's 0/-90 only with no pawn on the b-file, a
+        // black rook below it on the file and nothing but rooks and pawns.
+        // Ra8 14/28 each time; Ra2 as above 58/105, with b3: a4 attacked, 12
+        // squares 56/101; Rh2: 14 squares 28/56, open file 20/20, 10/30.
+        {"R7/P5k1/8/8/8/1P6/r7/4K3 w - - 0 1", 14 - 56, 28 - 101, "passer with a white pawn beside"},
+        {"R7/P5k1/8/1p6/8/8/r7/4K3 w - - 0 1", 14 - 58, 28 - 105, "passer with a black pawn beside"},
+        {"R7/P5k1/8/8/8/8/7r/4K3 w - - 0 1", 14 - 58, 28 - 106, "passer without the rook behind"},
+        // Ng1: 3 squares 18/24.
+        {"R7/P5k1/8/8/8/8/r7/4K1N1 w - - 0 1", 14 + 18 - 58, 28 + 24 - 105, "passer with a knight too"},
+        // Nd4 (defended by c5) and Bd6 (by e7) on the rook's file: the lower
+        // one, d4, is in reach of c2, so Rd1 scores 15/5 with 7 squares
+        // 14/28. Nd4: f3, c2, e2 18/24, target c2 3/4. Bd6: 4 squares 20/28,
+        // bad bishop 0 / 2 - 7 = -7/-7.
+        {"6k1/2p1p3/3b4/2p5/3n4/8/2P5/3R2K1 w - - 0 1", 29 - 21 - 13, 33 - 28 - 21, "lowest defended man"},
+        // Ra1 with one free square b1 is trapped: 2/4 and -48/-48.
+        {"7k/8/8/8/8/8/P7/R1K5 w - - 0 1", -46, -44, "one free square"},
+        // Rb1 between black men on a1 and c1 is free: 2 squares 4/8, targets
+        // knight 4/5 and bishop 4/5. Bc1: target b2 3/4 and 0/2 for b2, below
+        // it as black sees the board.
+        {"4k3/8/8/8/8/8/1P6/nRb1K3 w - - 0 1", 12 - 3, 18 - 6, "two black men on the rank"},
+        // Rb2 reaches d2 on a centre file: 8 squares 16/32, open file 20/20.
+        // Bd2: 7 squares 35/49.
+        {"4k3/8/8/8/8/8/KR1B4/8 w - - 0 1", 71, 101, "rook reaching a centre file"},
+        // Ra2 boxed in by its pawns a3 and b2: 2/4 and -48/-48.
+        {"4k3/8/8/8/8/P7/RP6/4K3 w - - 0 1", -46, -44, "rook boxed in by pawns"},
+        // Bd6: 4 squares 20/28, bad bishop 5 / 2 - 0 = 2/2; a5 and b4 are
+        // defended, so no 0/2 for them, and b6 on its rank is not below it.
+        {"4k3/8/1p1B4/p7/1p6/8/8/4K3 w - - 0 1", 22, 30, "defended pawns below the bishop"},
+        // Black has a knight: no 2/2 for Ng1 (18/24). Bc8 35/49, Nh8 12/16.
+        {"2b1k2n/8/8/8/8/8/8/4K1N1 w - - 0 1", 18 - 35 - 12, 24 - 49 - 16, "knight against knight and bishop"},
+        // Nc3: a4, b5, d5, e4 above it and the king on e2, 5 squares 30/40.
+        {"8/8/8/8/8/2N5/4k3/7K b - - 0 1", 30, 40, "black man below the knight"},
+        // Ne5 defended by d4 reaches f7 and g6 of the king zone only: 24/32,
+        // 11/13 + 3/3.
+        {"6k1/8/8/4N3/3P4/8/8/6K1 w - - 0 1", 38, 48, "knight outpost aiming at the king"},
+        // Nd5 defended by e4 reaches b6 only: 24/32, 11/13 + 3/3, target 3/4.
+        {"7k/8/1p6/3N4/4P3/8/8/4K3 w - - 0 1", 41, 52, "knight outpost aiming at a pawn"},
+        // Bd5 defended by e4 reaches b7: 4 squares 20/28 (c6 is attacked),
+        // outpost 4/6, target 3/4, bad bishop 1 / 2 - 5 = -5/-5.
+        {"8/1p6/8/3B4/4P3/7k/8/4K3 w - - 0 1", 22, 33, "bishop outpost aiming at a pawn"},
+        // Rd5 defended by c4: d7 is not on its rank, so 1/2. 13 squares
+        // 26/52, holes d6 and d5 4/4, target 2/3, pawn above 10/10.
+        {"7k/3p4/8/3R4/2P5/8/8/4K3 w - - 0 1", 43, 71, "rook outpost"},
+        // Rd5 reaches g5 on its rank only through Re5: outpost 1/2, 12
+        // squares 24/48, open file 20/20. Re5: 11 squares 22/44, target 4/5,
+        // open file 20/20. Ng5: 3 squares 18/24, undefended outpost 2/3.
+        {"7k/8/8/3RR1n1/2P5/8/8/4K3 w - - 0 1", 45 + 46 - 20, 70 + 69 - 27, "rook outpost behind a rook"},
+        // Qd5 on the hole d5 gets no 2/2 for it: 24 squares 24/48, the hole
+        // d6 2/1, target d7 1/1.
+        {"4k3/3p4/8/3Q4/8/8/8/4K3 w - - 0 1", 27, 50, "queen on a hole"},
+        // Qd1: 14 squares 14/28; d6 is defended by c7, so no target.
+        {"4k3/2p5/3p4/8/8/8/8/3QK3 w - - 0 1", 14, 28, "queen against a defended pawn"},
+        // Rd2: 13 squares 26/52, target queen 8/10, open file 20/20. Rd1
+        // reaches d8 only through Rd2, so no target: 9 squares 18/36, open
+        // file 20/20. Qd8: 16 squares 16/32, target d2 2/2.
+        {"3qk3/8/8/8/8/8/3R4/3RK3 w - - 0 1", 54 + 38 - 18, 82 + 56 - 34, "rook targets from the plain attacks"},
+        // Nc3: e4 only 6/8; b5 is defended by c6, so no target.
+        {"4k3/8/2p5/1p6/8/2N5/8/4K3 w - - 0 1", 6, 8, "knight against a defended pawn"},
+        // Bd5 on the hole d5: 4 squares 20/28, on the hole 2/2, bad bishop
+        // 2 / 2 - 0 = 1/1.
+        {"4k3/3p4/8/3B4/8/8/8/4K3 w - - 0 1", 23, 31, "bishop on a hole"},
+        // Black's bishops on both colours: no 2/2 for Ng1 (18/24). Bc8 and
+        // Bf8: 7 squares each, 35/49 each.
+        {"2b1kb2/8/8/8/8/8/8/4K1N1 w - - 0 1", 18 - 70, 24 - 98, "knight against bishops of both colours"},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);
@@ -118,6 +214,8 @@ TEST_F(PiecesTest, TrappedBishopGroupsCountOnce) {
         {"1B2k3/2p5/8/8/8/8/8/4K3 w - - 0 1", WHITE, -125},
         {"4k3/8/8/8/8/1P4P1/b6b/4K3 w - - 0 1", BLACK, 125},
         {"2b1k3/3p4/3N4/8/8/8/8/4K3 b - - 0 1", BLACK, 50},
+        {"4k3/8/8/8/8/4n3/4P3/5BK1 w - - 0 1", WHITE, -50},
+        {"4kb2/4p3/4N3/8/8/8/8/6K1 b - - 0 1", BLACK, 50},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);
@@ -152,6 +250,28 @@ TEST_F(PiecesTest, AttackMapsAndThreatCounts) {
     EvaluationState u = afterPieces("4k3/R7/8/3Q4/8/8/r7/4K3 w - - 0 1");
     EXPECT_EQ(u.menInEnemyHalf[WHITE], 2);
     EXPECT_EQ(u.menInEnemyHalf[BLACK], 1);
+    EvaluationState v = afterPieces("4k3/8/8/8/R7/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(v.menInEnemyHalf[WHITE], 0);
+
+    // Which attacks on rooks and queens count: a rook counts queens only,
+    // from its plain attacks; a queen counts none.
+    struct Case {
+        const char* fen;
+        int32_t white, black;
+    };
+    const Case cases[] = {
+        // The black rook attacks the queen; the queen's attack does not count.
+        {"4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1", 0, 1},
+        // Rook against rook.
+        {"4k3/8/8/3r4/8/8/8/3RK3 w - - 0 1", 0, 0},
+        // Rd2 attacks the queen; Rd1 sees it only through Rd2.
+        {"3qk3/8/8/8/8/8/3R4/3RK3 w - - 0 1", 1, 0},
+    };
+    for (const Case& c : cases) {
+        EvaluationState w = afterPieces(c.fen);
+        EXPECT_EQ(w.threats[WHITE], c.white) << c.fen;
+        EXPECT_EQ(w.threats[BLACK], c.black) << c.fen;
+    }
 }
 
 TEST_F(PiecesTest, KingAttackCounters) {
@@ -195,6 +315,12 @@ TEST_F(PiecesTest, LineTargetsAndSources) {
         // Qa4 on a bishop line: only kings and rooks count.
         {"4k3/8/2R5/8/Q7/8/8/6K1 w - - 0 1", squares({A4}), 0},
         {"4k3/8/2N5/8/Q7/8/8/6K1 w - - 0 1", 0, 0},
+        // An own pawn first on the line is a target but no source.
+        {"7k/8/8/8/8/2P5/8/B3K3 w - - 0 1", 0, 0},
+        // Qa1 on a bishop line with its own king first.
+        {"7k/8/8/8/8/2K5/8/Q7 w - - 0 1", squares({A1}), 0},
+        // Ra7 with its own rook first on the line to e7.
+        {"8/RR2k3/8/8/8/8/8/4K3 w - - 0 1", squares({A7}), 0},
     };
     for (const Case& c : cases) {
         EvaluationState s = afterPieces(c.fen);
@@ -217,6 +343,8 @@ TEST_F(PiecesTest, LineTargetBonus) {
         // Re1: 7 squares 14/28, its own knight as line target 3/5, open file
         // 20/20. Ne4: 4 squares 24/32, an undefended outpost 2/3.
         {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", 37 + 26, 53 + 35, "own knight"},
+        // Ba1: b2 5/7, its own pawn c3 as line target 3/5, bad bishop -3/-3.
+        {"7k/8/8/8/8/2P5/8/B3K3 w - - 0 1", 5, 9, "own pawn"},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);
