@@ -315,4 +315,43 @@ TEST(CheckEscape, AgreesWithTheLegalMovesOfThePerftWalks) {
     EXPECT_GT(inCheck, 1000);
 }
 
+// Entries carry the remaining depth in plies: an entry cuts a node of its
+// depth or less, and a node stores its own depth.
+TEST(MateSearch, TableDepthInPlies) {
+    FixturePointer f = makeFixture("6k1/5ppp/8/8/8/8/8/RR4K1 w - - 4 30");
+    SearchContext* context = &f->context;
+    placeAtPly(context, 4);
+    uint64_t key = context->position.hashValue;
+    PrincipalVariation line;
+    EXPECT_EQ(mateSearchNode(context, 29994, 29995, 4, 1, &line), 29995);
+    uint64_t data = getHashEntryData(probeHashEntry(&f->table, key));
+    EXPECT_EQ(getHashEntryDepth(data), 1);
+    EXPECT_EQ(getHashEntryBound(data), BOUND_LOWER);
+    storeHashEntry(&f->table, key, 123, 1, NO_MOVE, BOUND_EXACT);
+    EXPECT_EQ(mateSearchNode(context, 29994, 29995, 4, 1, &line), 123);
+    storeHashEntry(&f->table, key, 123, 0, NO_MOVE, BOUND_EXACT);
+    EXPECT_EQ(mateSearchNode(context, 29994, 29995, 4, 1, &line), 29995);
+}
+
+// The best quiet move of a node gains depth squared in the ordering table
+// and becomes killer [0] with its man's code; a counter above 16384 halves
+// the whole table.
+TEST(MateSearch, HistoryOfTheBestQuietMove) {
+    for (uint16_t start : {0, 16380}) {
+        FixturePointer f = makeFixture("kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1");
+        SearchContext* context = &f->context;
+        placeAtPly(context, 2);
+        Move rook = findMove(context, "a1a6");
+        int32_t index = getHistoryIndex(rook, &context->position);
+        uint16_t* values = context->historyTables[0];
+        values[index] = start;
+        values[0] = 11;
+        PrincipalVariation line;
+        EXPECT_EQ(mateSearchNode(context, 29994, 29995, 2, 3, &line), 29995);
+        EXPECT_EQ(values[index], start == 0 ? 9 : (16389 + 1) / 2) << start;
+        EXPECT_EQ(values[0], start == 0 ? 11 : 6) << start;
+        EXPECT_EQ(context->plies[2].killerMoves[0], packMoveWithValue(A1, A6, 0, WHITE_ROOK));
+    }
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 // killers, lines and the king-and-pawn cut.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/bitbase.h"
 #include "engine/evaluation.h"
 #include "engine/hash.h"
@@ -273,6 +275,231 @@ TEST(NodeSearch, KingPawnEndingCut) {
     placeAtPly(&won->context, 2);
     search(won.get(), -MATE_VALUE, MATE_VALUE, 2, 8);
     EXPECT_GT(won->context.nodeCount, 1u);
+}
+
+// ---------------------------------------------------------------- mate-distance bounds
+
+// A node at ply p scores neither below p - 30000 (unless in check) nor
+// above 30001 - p: a window beyond them closes at once. In check the lower
+// bound stays, so a mate found at the node is an exact score.
+TEST(NodeSearch, MateDistanceBounds) {
+    FixturePointer f = makeFixture(START, 8, 20);
+    placeAtPly(&f->context, 3);
+    EXPECT_EQ(search(f.get(), -MATE_VALUE, 3 - MATE_VALUE, 3, 4), 3 - MATE_VALUE);
+    placeAtPly(&f->context, 10);
+    EXPECT_EQ(search(f.get(), 29995, MATE_VALUE, 10, 4), MATE_VALUE + 1 - 10);
+    EXPECT_EQ(f->context.nodeCount, 2u);
+
+    FixturePointer mated = makeFixture(BACK_RANK_MATED, 8, 20);
+    placeAtPly(&mated->context, 5);
+    EXPECT_EQ(search(mated.get(), -MATE_VALUE, -29990, 5, 4), 5 - MATE_VALUE);
+    uint64_t data = getHashEntryData(probeHashEntry(&mated->table, mated->context.position.hashValue));
+    EXPECT_EQ(getHashEntryBound(data), BOUND_EXACT);
+    EXPECT_EQ(getHashEntryValue(data), -MATE_VALUE); // mated at the node itself
+}
+
+// A table cut-off with a callback leaves the hash move as the node's line.
+TEST(NodeSearch, TableCutoffLineIsTheHashMove) {
+    FixturePointer f = makeFixture(START, 8, 20);
+    placeAtPly(&f->context, 1);
+    Move e4 = findMove(&f->context, "e2e4");
+    storeAt(f.get(), 1, 77, 10, e4, BOUND_EXACT);
+    PrincipalVariation line;
+    EXPECT_EQ(searchNode(&f->context, 0, 1, 1, 4, 0, 0, &line, NO_MOVE), 77);
+    ASSERT_EQ(line.length, 1);
+    EXPECT_EQ(line.moves[0], e4);
+}
+
+// ---------------------------------------------------------------- the singular candidate
+
+const char* const LOCKED = "4k3/8/8/1p1p1p1p/1P1P1P1P/8/8/4K3 w - - 0 1";
+
+// The node count of a search at ply 1 of the locked position, only king
+// moves, whose table entry holds the move e1e2 with the given bound and
+// depth, too shallow to cut. The bound and depth of such an entry change
+// nothing but whether the node is a singular candidate, so two counts
+// differ exactly when one of the searches ran the singular test.
+uint64_t nodesWithEntry(int32_t bound, int32_t entryDepth, int32_t depth, uint8_t pvNode,
+                        Move excluded = NO_MOVE) {
+    FixturePointer f = makeFixture(LOCKED, 8, 16);
+    SearchContext* context = &f->context;
+    placeAtPly(context, 1);
+    storeAt(f.get(), 1, 0, entryDepth, findMove(context, "e1e2"), bound);
+    if (pvNode) {
+        search(f.get(), -MATE_VALUE, MATE_VALUE, 1, depth, 1, excluded);
+    } else {
+        search(f.get(), 0, 1, 1, depth, 0, excluded);
+    }
+    return context->nodeCount;
+}
+
+TEST(NodeSearch, SingularCandidate) {
+    // Off the PV: a lower bound, depth 16 or more, 2e - 6 >= depth - 6.
+    uint64_t plain = nodesWithEntry(BOUND_UPPER, 8, 16, 0);
+    EXPECT_NE(nodesWithEntry(BOUND_LOWER, 8, 16, 0), plain);
+    EXPECT_EQ(nodesWithEntry(BOUND_EXACT, 8, 16, 0), plain);
+    EXPECT_EQ(nodesWithEntry(BOUND_LOWER, 7, 16, 0), nodesWithEntry(BOUND_UPPER, 7, 16, 0));
+    EXPECT_EQ(nodesWithEntry(BOUND_LOWER, 8, 15, 0), nodesWithEntry(BOUND_UPPER, 8, 15, 0));
+    // The inner searches of internal iterative deepening and verification
+    // read the entry for its move only.
+    EXPECT_EQ(nodesWithEntry(BOUND_LOWER, 8, 16, 0, NULL_MOVE),
+              nodesWithEntry(BOUND_UPPER, 8, 16, 0, NULL_MOVE));
+    // On the PV from depth 12.
+    EXPECT_NE(nodesWithEntry(BOUND_LOWER, 6, 12, 1), nodesWithEntry(BOUND_UPPER, 6, 12, 1));
+    EXPECT_EQ(nodesWithEntry(BOUND_LOWER, 6, 11, 1), nodesWithEntry(BOUND_UPPER, 6, 11, 1));
+}
+
+// ---------------------------------------------------------------- NO_MOVE against NULL_MOVE
+
+// At a PV node with an empty table and no tablebase, the inner-search kind
+// (excluded move 0) differs from an ordinary node only in the extensions
+// (checks alone) and the reductions. Without extendable moves and below
+// reduction depth both search alike; a pawn stepping to its sixth rank is
+// extended only in the ordinary node. Off the PV at depth 14, failing low
+// (no null move, no internal deepening) and with no recapture at the node,
+// only the reductions differ.
+TEST(NodeSearch, InnerSearchesNeitherExtendNorReduce) {
+    auto nodes = [](const char* fen, int32_t alpha, int32_t beta, int32_t depth, uint8_t pvNode,
+                    Move excluded) {
+        FixturePointer f = makeFixture(fen, 8, 16);
+        placeAtPly(&f->context, 1);
+        search(f.get(), alpha, beta, 1, depth, pvNode, excluded);
+        return f->context.nodeCount;
+    };
+    const char* passer = "4k3/8/8/1P6/8/8/8/4K3 w - - 0 1";
+    EXPECT_EQ(nodes(LOCKED, -MATE_VALUE, MATE_VALUE, 4, 1, NO_MOVE),
+              nodes(LOCKED, -MATE_VALUE, MATE_VALUE, 4, 1, NULL_MOVE));
+    EXPECT_NE(nodes(passer, -MATE_VALUE, MATE_VALUE, 4, 1, NO_MOVE),
+              nodes(passer, -MATE_VALUE, MATE_VALUE, 4, 1, NULL_MOVE));
+    const char* minor = "8/3k4/2p1b3/1pP5/1P1B4/4K3/8/8 w - - 0 1";
+    EXPECT_NE(nodes(minor, 500, 501, 14, 0, NO_MOVE), nodes(minor, 500, 501, 14, 0, NULL_MOVE));
+}
+
+// ---------------------------------------------------------------- history, killers and the store
+
+// Only the kings: every line scores 0. White's king has eight quiet moves.
+const char* const KINGS = "8/8/8/8/4K3/8/8/7k w - - 0 1";
+
+class QuietMoveBookkeeping : public ::testing::Test {
+protected:
+    // The ordering value 2000 for e4e5, which is then searched first, and
+    // 1000 for the seven other king moves.
+    void SetUp() override {
+        f = makeFixture(KINGS, 8, 16);
+        SearchContext* context = &f->context;
+        placeAtPly(context, 1);
+        StagedMoveList legal;
+        generateLegalMoves(context, &legal);
+        ASSERT_EQ(legal.count, 8);
+        first = findMove(context, "e4e5");
+        for (int32_t i = 0; i < legal.count; i++) {
+            Move move = legal.moves[i] & 0xffffu;
+            int32_t index = getHistoryIndex(move, &context->position);
+            if (isSameMove(move, first)) {
+                firstIndex = index;
+            } else {
+                others.push_back(index);
+            }
+            context->historyTables[0][index] = isSameMove(move, first) ? 2000 : 1000;
+        }
+    }
+
+    uint16_t value(int32_t index) const { return f->context.historyTables[0][index]; }
+    uint16_t tries(int32_t index) const { return f->context.historyTables[1][index]; }
+    uint16_t successes(int32_t index) const { return f->context.historyTables[2][index]; }
+    int32_t countOthersAt(uint16_t v) const {
+        int32_t n = 0;
+        for (int32_t index : others) n += value(index) == v;
+        return n;
+    }
+
+    FixturePointer f;
+    Move first = NO_MOVE;
+    int32_t firstIndex = 0;
+    std::vector<int32_t> others;
+};
+
+// A node that fails low: every quiet move searched after the first scores
+// no better than the best so far and loses value x depth / 256 (rounded
+// toward zero: 1000 - 11 at depth 3); nothing becomes best, so no try is
+// counted and no killer is set. The line holds the best move so far.
+TEST_F(QuietMoveBookkeeping, FailLowLowersTheLaterMoves) {
+    PrincipalVariation line;
+    EXPECT_EQ(searchNode(&f->context, 100, 101, 1, 3, 0, 0, &line, NO_MOVE), 0);
+    EXPECT_EQ(f->context.nodeCount, 9u);
+    EXPECT_EQ(value(firstIndex), 2000);
+    EXPECT_EQ(countOthersAt(989), 7);
+    EXPECT_EQ(tries(firstIndex), 1);
+    EXPECT_EQ(f->context.plies[1].killerMoves[0], NO_MOVE);
+    ASSERT_GE(line.length, 1);
+    EXPECT_EQ(line.moves[0], first);
+    EXPECT_EQ(f->context.selDepth, 3);
+    uint64_t data = getHashEntryData(probeHashEntry(&f->table, f->context.position.hashValue));
+    EXPECT_EQ(getHashEntryBound(data), BOUND_UPPER);
+    EXPECT_EQ(getHashEntryValue(data), 0);
+    EXPECT_EQ(getHashEntryDepth(data), 3 / 2 + 3);
+    EXPECT_EQ(getHashEntryMove(data), NO_MOVE);
+}
+
+// A cut-off on the first move: it gains (16384 - value) x depth / 256
+// (2000 + 168), counts a try and a success, and becomes killer [0] with
+// its man's code; the other moves keep their counters. A score equal to
+// beta is a lower bound.
+TEST_F(QuietMoveBookkeeping, CutoffRewardsTheBestMove) {
+    EXPECT_EQ(search(f.get(), -1, 0, 1, 3), 0);
+    EXPECT_EQ(f->context.nodeCount, 2u);
+    EXPECT_EQ(value(firstIndex), 2168);
+    EXPECT_EQ(countOthersAt(1000), 7);
+    EXPECT_EQ(tries(firstIndex), 2);
+    EXPECT_EQ(successes(firstIndex), 2);
+    for (int32_t index : others) EXPECT_EQ(tries(index), 1);
+    EXPECT_EQ(f->context.plies[1].killerMoves[0],
+              packMoveWithValue(getFromSquare(first), getToSquare(first), 0, WHITE_KING));
+    uint64_t data = getHashEntryData(probeHashEntry(&f->table, f->context.position.hashValue));
+    EXPECT_EQ(getHashEntryBound(data), BOUND_LOWER);
+    EXPECT_EQ(getHashEntryMove(data), first);
+}
+
+// An exact score: the best move gains its value and becomes killer [0],
+// but tries and successes count only at cut-offs.
+TEST_F(QuietMoveBookkeeping, ExactScoreCountsNoTry) {
+    EXPECT_EQ(search(f.get(), -100, 100, 1, 3, 1), 0);
+    EXPECT_EQ(value(firstIndex), 2168);
+    EXPECT_EQ(tries(firstIndex), 1);
+    EXPECT_EQ(successes(firstIndex), 1);
+    EXPECT_EQ(getMoveValue(f->context.plies[1].killerMoves[0]), WHITE_KING);
+    uint64_t data = getHashEntryData(probeHashEntry(&f->table, f->context.position.hashValue));
+    EXPECT_EQ(getHashEntryBound(data), BOUND_EXACT);
+}
+
+// A try counter that reaches 16384 halves both tables, (v + 1) / 2, before
+// the success is counted.
+TEST_F(QuietMoveBookkeeping, TriesAtTheLimitAgeBothTables) {
+    f->context.historyTables[1][firstIndex] = 16383;
+    f->context.historyTables[1][others[0]] = 101;
+    f->context.historyTables[2][others[0]] = 51;
+    search(f.get(), -1, 0, 1, 3);
+    EXPECT_EQ(tries(firstIndex), 8192);
+    EXPECT_EQ(successes(firstIndex), 2);
+    EXPECT_EQ(tries(others[0]), 51);
+    EXPECT_EQ(successes(others[0]), 26);
+    EXPECT_EQ(tries(others[1]), 1);
+}
+
+// With poor success ratios, a node below depth 13 prunes the quiet moves
+// after the first two searched: they are neither made nor lowered.
+TEST_F(QuietMoveBookkeeping, LateQuietMovesArePruned) {
+    for (int32_t index : others) {
+        f->context.historyTables[1][index] = 100;
+        f->context.historyTables[2][index] = 1;
+    }
+    f->context.historyTables[1][firstIndex] = 100;
+    f->context.historyTables[2][firstIndex] = 1;
+    EXPECT_EQ(search(f.get(), 100, 101, 1, 3), 0);
+    EXPECT_EQ(f->context.nodeCount, 3u);
+    EXPECT_EQ(value(firstIndex), 2000);
+    EXPECT_EQ(countOthersAt(989), 1);
+    EXPECT_EQ(countOthersAt(1000), 6);
 }
 
 } // namespace

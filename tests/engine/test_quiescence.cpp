@@ -184,4 +184,20 @@ TEST(Quiescence, StopRule) {
     EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1), value);
 }
 
+// A window above 30001 - ply closes at once with that bound; at ply 64
+// the stand pat ends the search.
+TEST(Quiescence, MateDistanceBoundAndPlyLimit) {
+    FixturePointer f = makeFixture("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    SearchContext* context = &f->context;
+    placeAtPly(context, 10);
+    EXPECT_EQ(quiescence(f.get(), 29995, MATE_VALUE, 10, 0), 29991);
+
+    placeAtPly(context, 64);
+    context->nodeCount = 0;
+    int32_t kingDanger;
+    int32_t eval = evaluate(f.get(), &kingDanger);
+    EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 64, 0, 1), eval);
+    EXPECT_EQ(context->nodeCount, 1u);
+}
+
 } // namespace

@@ -317,6 +317,43 @@ TEST(SearchDriver, AspirationRecentresOnTheResult) {
     EXPECT_EQ(searchRootMoveWithAspiration(context, &line, &entry, 29999, 6, 29999), -MATE_VALUE);
 }
 
+// What the reporter sees when a root move other than the first becomes
+// best in an iteration after the first: it passed a null window only to be
+// searched again, so the search is unstable then; from iteration 5 on the
+// best move is also marked as changed and no longer easy.
+struct Registration {
+    int32_t depth, moveNumber;
+    uint8_t unstable, changed, easy;
+};
+
+std::vector<Registration> registrations;
+
+void recordRegistrations(int32_t event, SearchContext* context) {
+    searchFixtureCallback(event, context);
+    if (event == EVENT_NEW_PV) {
+        registrations.push_back({context->iterationDepth, context->currentMoveNumber,
+                                 context->unstable, context->bestMoveChanged, context->easyMove});
+    }
+}
+
+TEST(SearchDriver, LaterRootMovesBecomingBest) {
+    FixturePointer f =
+        makeFixture("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 8);
+    f->context.callback = recordRegistrations;
+    registrations.clear();
+    runSearchFixture(f.get());
+    int32_t early = 0, late = 0;
+    for (const Registration& r : registrations) {
+        if (r.depth == 1 || r.moveNumber == 1) continue;
+        EXPECT_EQ(r.unstable, 1) << r.depth << " " << r.moveNumber;
+        EXPECT_EQ(r.changed, r.depth > 4 ? 1 : 0) << r.depth << " " << r.moveNumber;
+        if (r.depth > 4) EXPECT_EQ(r.easy, 0) << r.depth;
+        (r.depth > 4 ? late : early)++;
+    }
+    EXPECT_GT(early, 0);
+    EXPECT_GT(late, 0);
+}
+
 // ---------------------------------------------------------------- clock poll and statistics
 
 TEST(ClockPoll, StatisticsOnEveryHundredSixtiethPoll) {

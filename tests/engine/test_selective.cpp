@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/nodesearch.h"
+#include "engine/quiescence.h"
 #include "engine/search.h"
 #include "engine/selective.h"
 #include "tests/engine/search_support.h"
@@ -566,6 +567,10 @@ TEST(ThreatDefence, MovesThatAnswerAThreat) {
         // a1; a queen attacked by a pawn is not protected by a knight.
         {"r5k1/8/8/8/8/1P6/8/N1Q3K1 w - - 0 1", "a8a1", "c1a3", 0},
         {"6k1/8/8/8/3N4/8/1p6/Q6K w - - 0 1", "b2a1", "d4b3", 0},
+        // A knight steps into the line of a bishop of equal value.
+        {"6k1/6b1/8/8/8/4PN2/8/R6K w - - 0 1", "g7a1", "f3d4", 1},
+        // A bishop that already guards the threatened knight adds nothing.
+        {"r5k1/8/8/8/8/2B5/8/N5K1 w - - 0 1", "a8a1", "c3b2", 0},
     };
     for (const Case& c : cases) {
         FixturePointer f = makeFixture(c.fen);
@@ -608,6 +613,87 @@ TEST(CheckBeforeTheMove, AgreesWithTheBoardAfterIt) {
         EXPECT_GT(checks, 0) << p.name;
         EXPECT_GT(moves, 1000) << p.name;
     }
+}
+
+// ---------------------------------------------------------------- the rules inside the node search
+
+// The node search razors: far below alpha at depth 4 the node returns what
+// the quiescence search on the razor window returns and searches nothing
+// else. An evaluation cached at the ply by an earlier node is not used.
+TEST(Razoring, AppliedByTheNodeSearch) {
+    const char* fen = "4k3/8/8/8/8/8/q4PPP/6K1 w - - 0 1";
+    FixturePointer q = makeFixture(fen);
+    placeAtPly(&q->context, 1);
+    int32_t t = 500 - razorMargin[2];
+    PrincipalVariation line;
+    int32_t expected = quiescenceSearch(&q->context, t - 1, t, 1, 0, 0, &line);
+    ASSERT_LT(expected, t);
+
+    FixturePointer f = makeFixture(fen);
+    placeAtPly(&f->context, 1);
+    f->context.plies[1].staticEval = 5000;
+    f->context.plies[1].staticEvalValid = 1;
+    EXPECT_EQ(searchNode(&f->context, 500, 501, 1, 4, 0, 0, &line, NO_MOVE), expected);
+    EXPECT_EQ(f->context.nodeCount, q->context.nodeCount + 1);
+}
+
+// The node search tries the null move: up a queen off the PV at depth 8,
+// the node returns what the null move returns and searches nothing else.
+TEST(NullMove, AppliedByTheNodeSearch) {
+    const char* fen = "4k3/8/8/8/Q7/8/5PPP/6K1 w - - 0 1";
+    FixturePointer n = makeFixture(fen);
+    placeAtPly(&n->context, 1);
+    savePlyState(&n->context);
+    NodeState node = makeNode(8);
+    int32_t expected = 0;
+    ASSERT_TRUE(tryNullMove(&n->context, &node, &expected));
+
+    FixturePointer f = makeFixture(fen);
+    placeAtPly(&f->context, 1);
+    PrincipalVariation line;
+    EXPECT_EQ(searchNode(&f->context, 0, 1, 1, 8, 0, 0, &line, NO_MOVE), expected);
+    EXPECT_EQ(f->context.nodeCount, n->context.nodeCount + 1);
+}
+
+// The evaluation may lie up to the threat limit (20) below beta.
+TEST(NullMove, EvaluationWithinTheThreatLimitOfBeta) {
+    FixturePointer f = makeFixture("4k3/8/8/8/Q7/8/5PPP/6K1 w - - 0 1");
+    placeAtPly(&f->context, 1);
+    int32_t eval = getCachedStaticEval(&f->context, 1);
+    NodeState node = makeNode(8);
+    node.alpha = eval + 19;
+    node.beta = eval + 20;
+    EXPECT_TRUE(isNullMoveAllowed(&f->context, &node));
+    node.alpha = eval + 20;
+    node.beta = eval + 21;
+    EXPECT_FALSE(isNullMoveAllowed(&f->context, &node));
+}
+
+// The reduction's column is the number of moves searched before the move.
+TEST(Reductions, ColumnIsTheMovesSearchedBefore) {
+    NodeState node = makeNode(32);
+    MoveFacts facts = noFacts();
+    for (int32_t moves : {2, 3, 9, 40}) {
+        node.movesSearched = moves;
+        EXPECT_EQ(getLateMoveReduction(&node, 0, &facts), nonPvReductionTable[16][moves]) << moves;
+    }
+    EXPECT_NE(nonPvReductionTable[16][2], nonPvReductionTable[16][3]);
+}
+
+// The null move leaves the ply record's captured piece as an earlier move
+// set it; a capture on a1, the null move's square, is no recapture.
+TEST(Extensions, NoRecaptureOnTheSquareOfTheNullMove) {
+    FixturePointer f = makeFixture("r3k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    SearchContext* context = &f->context;
+    context->plies[0].capturedPiece = BLACK_ROOK;
+    savePlyState(context);
+    makeMoveForActiveColor(context, NULL_MOVE);
+    NodeState node = makeNode(8);
+    node.previousMove = NULL_MOVE;
+    MoveFacts facts = getMoveFactsBeforeMove(context, &node, findMove(context, "a8a1"), STAGE_CAPTURES);
+    EXPECT_TRUE(facts.captureOfPiece);
+    EXPECT_FALSE(facts.recapture);
+    EXPECT_FALSE(facts.pieceRecapture);
 }
 
 } // namespace
