@@ -35,7 +35,6 @@ constexpr bool optimisedBuild = true;
 // be a protocol line and every "bestmove" follow an "info depth" line.
 struct Dialogue {
     const char* name;
-    bool needsSearch; // passes only once the real search is built
     std::vector<std::string> steps;
 };
 
@@ -86,8 +85,6 @@ void runDialogue(const std::vector<std::string>& steps, const std::vector<std::s
 class DialogueTest : public testing::TestWithParam<Dialogue> {};
 
 TEST_P(DialogueTest, Runs) {
-    if (GetParam().needsSearch) {
-    }
     runDialogue(GetParam().steps);
 }
 
@@ -112,89 +109,93 @@ const char* const PROMOTION = "k7/2P5/1K6/8/8/8/8/8 w - - 0 1";
 const char* const NO_MATE_IN_ONE = "k7/8/1Q6/8/8/8/8/7K w - - 0 1";
 const char* const BARE_KINGS = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
 const char* const PERPETUAL = "6k1/6p1/8/7Q/8/r7/q4PPP/6K1 w - - 0 1";
+const char* const ROOK_PAWN_DRAW = "k7/8/K7/P7/8/8/8/8 w - - 0 1";
 const char* const FIFTY_MOVES_PLAYED = "8/8/8/4k3/8/8/8/3QK3 w - - 100 80";
 
 std::vector<Dialogue> playDialogues() {
     const std::string longFen = "position fen " + std::string(300, '1') + " w - - 0 1";
     std::vector<Dialogue> dialogues = {
         // "position" and "go" with the board alone.
-        {"IllegalSecondMoveEndsTheList", false,
+        {"IllegalSecondMoveEndsTheList",
          {"> position startpos moves e2e4 e2e4 e7e5", "> go movetime 200", "<3000 " + BESTMOVE,
           "legal startpos moves e2e4"}},
-        {"GoWithoutPositionSearchesTheStartPosition", false,
+        {"GoWithoutPositionSearchesTheStartPosition",
          {"> go", "<1500 " + BESTMOVE, "legal startpos"}},
-        {"BothPromotionLettersAccepted", false,
+        {"BothPromotionLettersAccepted",
          {"> position fen 8/4P1k1/8/8/8/8/8/K7 w - - 0 1 moves e7e8Q g7h6", "> go movetime 100",
           "< " + BESTMOVE, "legal fen 4Q3/8/7k/8/8/8/8/K7 w - - 1 2",
           "> position fen 8/4P1k1/8/8/8/8/8/K7 w - - 0 1 moves e7e8q g7h6", "> go movetime 100",
           "< " + BESTMOVE, "legal fen 4Q3/8/7k/8/8/8/8/K7 w - - 1 2"}},
-        {"OnlyLegalMoveAtOnce", false,
+        {"OnlyLegalMoveAtOnce",
          {at(ONE_LEGAL_MOVE), "> go wtime 60000 btime 60000", "<1000 bestmove h1g2( ponder .*)?"}},
-        {"PromotionInLowerCase", true,
+        {"PromotionInLowerCase",
          {at(PROMOTION), "> go movetime 1000", "<3000 bestmove c7c8q"}},
-        {"MatedRoot", false,
+        {"MatedRoot",
          {at(MATED), "> go movetime 100", "< bestmove 0000", "> go mate 3", "< bestmove 0000",
           "> go infinite", "pause 300", "> stop", "< bestmove 0000", "> isready", "< readyok"}},
-        {"StalematedRoot", false,
+        {"StalematedRoot",
          {at(STALEMATE), "> go wtime 1000 btime 1000", "< bestmove 0000", "> go mate 1",
           "< bestmove 0000", "> go infinite", "pause 300", "> stop", "< bestmove 0000"}},
-        {"MateSearchWithoutMateGivesALegalMove", false,
+        {"MateSearchWithoutMateGivesALegalMove",
          {at(NO_MATE_IN_ONE), "> go mate 1", "< " + BESTMOVE,
           std::string("legal fen ") + NO_MATE_IN_ONE}},
-        {"MateSearchOnBareKingsEnds", false,
+        {"MateSearchOnBareKingsEnds",
          {at(BARE_KINGS), "> go mate 40", "<60000 " + BESTMOVE,
           std::string("legal fen ") + BARE_KINGS}},
-        {"HalfMoveClockBeyondFifty", false,
+        {"HalfMoveClockBeyondFifty",
          {"> position fen 8/8/8/4k3/8/8/8/3QK3 w - - 150 80", "> go movetime 200",
           "< " + BESTMOVE}},
         // Refused lines leave the game as it was, with one log line each.
-        {"RefusedPositionsKeepTheGame", false,
+        {"RefusedPositionsKeepTheGame",
          {at(ONE_LEGAL_MOVE), "> position fen 8/8/8/8/8/8/8/8 w - - 0 1", "> " + longFen,
           "> position moves e2e4 fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "> isready", "< readyok",
           "log 3", "> go movetime 100", "< bestmove h1g2( ponder .*)?"}},
-        {"RefusedFenWithoutEarlierPosition", false,
+        {"RefusedFenWithoutEarlierPosition",
          {"> position fen 8/8/8/8/8/8/8/8 w - - 0 1", "> go", "< " + BESTMOVE, "legal startpos",
           "log 1"}},
-        {"NegativeClockMovesAtOnce", false,
+        {"NegativeClockMovesAtOnce",
          {"> go wtime -5 btime -5", "<1000 " + BESTMOVE, "> isready", "< readyok"}},
         // "ponderhit" only ends pondering; it never adds a second best move.
-        {"PonderhitInAnOrdinarySearchAddsNothing", false,
+        {"PonderhitInAnOrdinarySearchAddsNothing",
          {"> go movetime 300", "> ponderhit", "< " + BESTMOVE, "> ponderhit", "> isready",
           "< readyok", "> stop", "< readyok"}},
-        {"PonderSearchHoldsItsMoveUntilStop", false,
+        {"PonderSearchHoldsItsMoveUntilStop",
          {"> position startpos moves e2e4", "> go ponder wtime 60000 btime 60000", "~2000",
           "> isready", "< readyok", "> stop", "< " + BESTMOVE, "legal startpos moves e2e4",
           "> isready", "< readyok"}},
-        {"PonderSearchThenPonderhit", false,
+        {"PonderSearchThenPonderhit",
          {"> position startpos moves e2e4", "> go ponder wtime 3000 btime 3000", "~500",
           "> ponderhit", "<5000 " + BESTMOVE, "legal startpos moves e2e4", "> isready",
           "< readyok"}},
-        {"GoInTheHeldBackStateDoesNotPrintIt", false,
+        {"GoInTheHeldBackStateDoesNotPrintIt",
          {at(STALEMATE), "> go ponder wtime 1000 btime 1000", "pause 300", at(ONE_LEGAL_MOVE),
           "> go movetime 100", "< bestmove h1g2( ponder .*)?", "> isready", "< readyok"}},
 
-        // With the real search.
-        {"MateInOneWithMovetime", true,
+        // What the search finds.
+        {"MateInOneWithMovetime",
          {at(MATE_IN_ONE), "> go movetime 5000", "<2000 info depth .* score mate 1 .*",
           "<2000 bestmove a1a8"}},
-        {"MateInOneInfiniteWaitsForStop", true,
+        {"MateInOneInfiniteWaitsForStop",
          {at(MATE_IN_ONE), "> go infinite", "<2000 info depth .* score mate 1 .*", "~2000",
           "> isready", "< readyok", "> stop", "<1000 bestmove a1a8"}},
-        {"StopEndsAMateSearch", true,
+        {"StopEndsAMateSearch",
          {"> position startpos", "> go mate 12", "~300", "> stop", "<100 " + BESTMOVE,
           "legal startpos"}},
-        {"MateInTwoWithPonderMove", true,
+        {"MateInTwoWithPonderMove",
          {at(MATE_IN_TWO), "> go mate 2", "< info depth .* score mate 2 .* pv b3b8 d7b8( .*)?",
           "< bestmove b3b8 ponder d7b8"}},
-        {"PerpetualCheckIsADraw", true,
+        {"PerpetualCheckIsADraw",
          {at(PERPETUAL), "> go movetime 1000", "<3000 info depth .* score cp 0 .*",
           "<3000 bestmove h5e8( ponder .*)?"}},
-        {"FiftyMovesDrawScoresZero", true,
+        {"FiftyMovesDrawScoresZero",
          {at(FIFTY_MOVES_PLAYED), "> go movetime 1000", "<3000 info depth .* score cp 0 .*"}},
-        {"PonderSearchThatEndsHoldsItsMove", true,
+        {"PonderSearchThatEndsHoldsItsMove",
          {at(MATE_IN_ONE), "> go ponder wtime 60000 btime 60000",
           "<2000 info depth .* score mate 1 .*", "~1500", "> ponderhit", "<1000 bestmove a1a8"}},
-        {"HugeClocksDoNotMoveAtOnce", true,
+        {"RookPawnWithTheKingInTheCornerIsADraw",
+         {at(ROOK_PAWN_DRAW), "> go depth 12", "<10000 info depth 64 .* score cp 0 .*",
+          "<1000 " + BESTMOVE, std::string("legal fen ") + ROOK_PAWN_DRAW}},
+        {"HugeClocksDoNotMoveAtOnce",
          {"> go wtime 3000000000 btime 3000000000", "~2000", "> stop", "< " + BESTMOVE,
           "legal startpos"}},
     };
@@ -207,7 +208,7 @@ std::vector<Dialogue> playDialogues() {
                      {"DepthUntilStop", "> go depth 5"},
                      {"NodesUntilStop", "> go nodes 1000"}};
     for (const auto& search : unlimited) {
-        dialogues.push_back({search.name, true,
+        dialogues.push_back({search.name,
                              {"> position startpos moves d2d4", search.go, "~2000", "> isready",
                               "<5000 readyok", "~100", "> stop", "<2000 " + BESTMOVE,
                               "legal startpos moves d2d4", "> isready", "< readyok"}});
