@@ -235,8 +235,10 @@ int32_t decodeBitStream(const CompressedFileState* file, DecoderState* decoder, 
         return 0;
     }
     const uint8_t* const start = decoder->output;
-    BitReader reader;
-    startBitReader(&reader, decoder->input, decoder->input + decoder->compressedLength);
+    if (out == start) {
+        startBitReader(&decoder->reader, decoder->input, decoder->input + decoder->compressedLength);
+    }
+    BitReader reader = decoder->reader;
     while (out < outputEnd) {
         const int32_t symbol = decodeSymbol(&reader, file->codeTable, BLOCK_TABLE_BITS);
         if (symbol < 256) {
@@ -254,6 +256,7 @@ int32_t decodeBitStream(const CompressedFileState* file, DecoderState* decoder, 
         }
         if (distance == 0 || distance > uint32_t(out - start)) {
             decoder->outputPosition = out;
+            decoder->reader = reader;
             return ERROR_DECODE_STREAM;
         }
         const uint8_t* source = out - distance;
@@ -287,6 +290,7 @@ int32_t decodeBitStream(const CompressedFileState* file, DecoderState* decoder, 
         }
     }
     decoder->outputPosition = out;
+    decoder->reader = reader;
     return bitReaderWithinStream(&reader) ? 0 : ERROR_DECODE_STREAM;
 }
 

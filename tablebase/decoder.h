@@ -168,6 +168,7 @@ struct DecoderState {
     int32_t blockIndex;      // block loaded, -1 none
     int32_t uncompressedLength;
     int32_t compressedLength;
+    BitReader reader;        // the loaded block's stream, started with its first symbol
 };
 
 struct CompressedFileState;
@@ -179,7 +180,9 @@ int32_t initDecoder(DecoderState* decoder, int32_t blockSize, uint8_t* output);
 // Decodes the loaded block until `length` bytes stand in the output.
 int32_t decodeBlock(DecoderState* decoder, const CompressedFileState* file, int32_t length);
 // Decodes symbols from the output position on until it reaches or passes
-// `outputEnd`; a stored block has nothing left to decode. Fails when a match
+// `outputEnd`; the stream starts at the first byte of `input` when the
+// output position is the start of the output, and goes on where it stopped
+// otherwise; a stored block has nothing left to decode. Fails when a match
 // reaches before the start of the block or the stream needs more bits than
 // the block's compressed bytes hold.
 int32_t decodeBitStream(const CompressedFileState* file, DecoderState* decoder, uint8_t* outputEnd);

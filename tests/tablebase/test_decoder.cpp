@@ -344,6 +344,25 @@ TEST(DecodeBlock, LongMatchIsCutAtTheEnd) {
     }
 }
 
+TEST(DecodeBlock, ResumesWhereItStopped) {
+    auto file = fileStateWith({{7, 1}, {9, 2}, {match(0, 15), 2}}, {1});
+    DecoderState* decoder = nullptr;
+    ASSERT_EQ(allocateDecodeBlock(&decoder, DECODE_BLOCK_SIZE), 0);
+    std::vector<uint8_t> area(DECODE_BLOCK_SIZE + DECODE_OUTPUT_SLACK, 0);
+    ASSERT_EQ(initDecoder(decoder, DECODE_BLOCK_SIZE, area.data()), 0);
+    size_t byteCount;
+    std::vector<uint8_t> bytes = bytesFromBits("0 11 1 10", &byteCount);
+    memcpy(decoder->input, bytes.data(), bytes.size());
+    decoder->compressedLength = int32_t(byteCount);
+    decoder->uncompressedLength = DECODE_BLOCK_SIZE;
+    ASSERT_EQ(decodeBlock(decoder, file.get(), 1), 0);  // the literal
+    EXPECT_EQ(decoder->outputPosition, area.data() + 1);
+    ASSERT_EQ(decodeBlock(decoder, file.get(), 19), 0); // the match and the last literal
+    EXPECT_EQ(decoder->outputPosition, area.data() + 19);
+    EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + 19), joined({repeated(7, 18), {9}}));
+    free(decoder);
+}
+
 TEST(DecodeBlock, RefusedCalls) {
     auto file = fileStateWith({{7, 1}}, {});
     std::vector<uint8_t> area(DECODE_BLOCK_SIZE + DECODE_OUTPUT_SLACK);
