@@ -481,7 +481,10 @@ char* getMovetext(const MoveNode* node, const char* result) {
 
 char* writePgnGame(const GameRecord* game) {
     char* tags = writePgnTags(game);
-    char* moves = getMovetext(game->firstMove, game->result);
+    // A game without a result still needs a termination marker, or the
+    // next game written after it would run into its movetext.
+    const char* result = game->result[0] != '\0' ? game->result : "*";
+    char* moves = getMovetext(game->firstMove, result);
     DynamicString text;
     initString(&text);
     appendFormatted(&text, "%s\n%s", tags, moves);
@@ -533,22 +536,52 @@ static int32_t checkGameFen(const GameRecord* game) {
     return validatePosition(&position) == 0 ? 0 : -1;
 }
 
+// Where the movetext begins: after the tag lines, at the first empty line
+// or at the first line that is not a tag line (whose first character other
+// than blanks is not '['), so that movetext straight after the tags is read
+// too. NULL when the text holds nothing but tag lines.
+static const char* findMovetext(const char* text) {
+    const char* line = text;
+    for (;;) {
+        const char* c = line;
+        while (*c == ' ' || *c == '\t' || *c == '\r') {
+            c++;
+        }
+        if (*c == '\0') {
+            return nullptr;
+        }
+        if (*c == '\n') {
+            return c;
+        }
+        if (*c != '[') {
+            return line;
+        }
+        const char* end = strchr(c, '\n');
+        if (end == nullptr) {
+            return nullptr;
+        }
+        line = end + 1;
+    }
+}
+
 int32_t readPgnGame(const char* text, GameRecord* game) {
     for (int32_t i = 0; i < PGN_TAG_COUNT; i++) {
         readPgnTag(text, pgnTagNames[i], gameTag(game, i));
     }
     game->movetext = nullptr;
     game->firstMove = nullptr;
+    // Many files give a FEN tag without the SetUp tag; the FEN still sets up
+    // the game, for this reader and for every user of the record.
+    if (game->setUp[0] == '\0' && game->fen[0] != '\0') {
+        strcpy(game->setUp, "1");
+    }
     if (checkGameFen(game) != 0) {
         printOrLog("### Invalid FEN tag: %s ###\n", game->fen);
         return -1;
     }
     SearchContext context = {};
     setupPositionFromGame(&context, game);
-    const char* start = strstr(text, "\n\n");
-    if (start == nullptr) {
-        start = strstr(text, "\r\n\r\n");
-    }
+    const char* start = findMovetext(text);
     if (start == nullptr) {
         return 0;
     }
@@ -559,22 +592,14 @@ int32_t readPgnGame(const char* text, GameRecord* game) {
     }
     memcpy(game->movetext, start, length + 1);
     trimText(game->movetext);
-    game->firstMove = parseMovetext(game->movetext, &context.position);
-    return 0;
+    int32_t status = 0;
+    game->firstMove = parseMovetext(game->movetext, &context.position, &status);
+    return status;
 }
 
-MoveNode* parseMovetext(const char* text, const Position* position) {
+MoveNode* parseMovetext(const char* text, const Position* position, int32_t* status) {
     int32_t index = 0;
-    return parseMovetextTokens(text, &index, position);
-}
-
-// Stops the program on a move of the movetext that cannot be played.
-[[noreturn]] static void haltOnIllegalMove(const char* token, Move move,
-                                           const Position* position) {
-    printOrLog("### Illegal move: %s\n", token);
-    logMoveWithValue(move);
-    dumpPositionAndHalt(position);
-    exit(-1);
+    return parseMovetextTokens(text, &index, position, status);
 }
 
 // Skips a variation that is nested too deeply, up to its closing ')' (or the
@@ -614,8 +639,27 @@ static void addGlyph(MoveNode* node, char* glyph) {
     free(glyph);
 }
 
+// Castling written with zeros, "0-0" or "0-0-0", at the start of a token
+// (not after a digit or '-', so neither move numbers, results nor the tail
+// of "0-0-0" match): the SAN text it stands for, or NULL.
+static const char* zeroCastlingText(const char* text, int32_t at) {
+    if (at > 0 && ((text[at - 1] >= '0' && text[at - 1] <= '9') || text[at - 1] == '-')) {
+        return nullptr;
+    }
+    if (strncmp(text + at, "0-0-0", 5) == 0) {
+        return "O-O-O";
+    }
+    if (strncmp(text + at, "0-0", 3) == 0) {
+        return "O-O";
+    }
+    return nullptr;
+}
+
+// Reads one line of movetext and its variations from the shared index.
+// A move that cannot be played is reported with one line; the line read so
+// far is then released, *status becomes -1 and the result is NULL.
 static MoveNode* parseMovetextLine(const char* text, int32_t* index, const Position* position,
-                                   int32_t depth) {
+                                   int32_t depth, int32_t* status) {
     SearchContext context = {};
     setContextPosition(&context, position);
     resetSearchContext(&context);
@@ -627,7 +671,8 @@ static MoveNode* parseMovetextLine(const char* text, int32_t* index, const Posit
             return first;
         }
         (*index)++;
-        if (strchr(" \r\n0123456789.", c) != nullptr) {
+        const char* san = c == '0' ? zeroCastlingText(text, *index - 1) : nullptr;
+        if (san == nullptr && strchr(" \r\n0123456789.", c) != nullptr) {
             continue;
         }
         if (c == '{') {
@@ -647,7 +692,12 @@ static MoveNode* parseMovetextLine(const char* text, int32_t* index, const Posit
                 skipVariation(text, index);
                 continue;
             }
-            MoveNode* variation = parseMovetextLine(text, index, &previous->position, depth + 1);
+            MoveNode* variation =
+                parseMovetextLine(text, index, &previous->position, depth + 1, status);
+            if (*status != 0) {
+                freeMoveNodes(first);
+                return nullptr;
+            }
             if (variation != nullptr) {
                 appendVariation(previous, variation);
             }
@@ -660,11 +710,19 @@ static MoveNode* parseMovetextLine(const char* text, int32_t* index, const Posit
             } else {
                 free(glyph);
             }
-        } else if (strchr("KQRBNOabcdefgh", c) != nullptr) {
+        } else if (san != nullptr || strchr("KQRBNOabcdefgh", c) != nullptr) {
             const char* token = text + *index - 1;
-            Move move = parseSanMove(token, &context.position);
+            Move move = parseSanMove(san != nullptr ? san : token, &context.position);
+            if (san != nullptr && !isLegalMove(&context.position, move)) {
+                // Not castling here: the characters are skipped like digits
+                // (a double forfeit is written "0-0" in place of a result).
+                continue;
+            }
             if (!isLegalMove(&context.position, move)) {
-                haltOnIllegalMove(token, move, &context.position);
+                printOrLog("### Illegal move: %s\n", token);
+                freeMoveNodes(first);
+                *status = -1;
+                return nullptr;
             }
             MoveNode* node = newMoveNode(&context.position, previous);
             if (node == nullptr) {
@@ -690,8 +748,10 @@ static MoveNode* parseMovetextLine(const char* text, int32_t* index, const Posit
     }
 }
 
-MoveNode* parseMovetextTokens(const char* text, int32_t* index, const Position* position) {
-    return parseMovetextLine(text, index, position, 0);
+MoveNode* parseMovetextTokens(const char* text, int32_t* index, const Position* position,
+                              int32_t* status) {
+    *status = 0;
+    return parseMovetextLine(text, index, position, 0, status);
 }
 
 // ================================================================ PGN file index
@@ -701,6 +761,19 @@ static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
 
 static const int32_t PGN_BLOCK_SIZE = 8192;
 static const uint64_t PGN_INDEX_GROWTH = 1024;
+
+// The scan state. Its low three bits are the line state: 0 within a line
+// with content, 1 at the start of a line, 2 after an empty line (or at the
+// start of the file), 3 on a line of blanks that holds a tab. SCAN_MOVETEXT
+// is set once the current game has a line other than a tag line; the
+// brace-comment depth is counted in units of SCAN_COMMENT.
+static const int32_t SCAN_CONTENT = 0;
+static const int32_t SCAN_LINE_START = 1;
+static const int32_t SCAN_AFTER_EMPTY_LINE = 2;
+static const int32_t SCAN_TABBED_LINE = 3;
+static const int32_t SCAN_LINE_MASK = 7;
+static const int32_t SCAN_MOVETEXT = 8;
+static const int32_t SCAN_COMMENT = 16;
 
 int32_t openPgnFile(PgnFile* pgnFile, const char* path) {
     pgnFile->gameOffsets = static_cast<uint64_t*>(malloc(PGN_INDEX_GROWTH * sizeof(uint64_t)));
@@ -727,7 +800,7 @@ void closePgnFile(PgnFile* pgnFile) {
 int32_t indexPgnFile(PgnFile* pgnFile) {
     FILE* file = pgnFile->file;
     rewind(file);
-    int32_t state = 2;
+    int32_t state = SCAN_AFTER_EMPTY_LINE;
     char block[PGN_BLOCK_SIZE];
     for (;;) {
         off_t offset = ftello(file);
@@ -735,8 +808,10 @@ int32_t indexPgnFile(PgnFile* pgnFile) {
             return -1;
         }
         size_t length = fread(block, 1, sizeof(block), file);
-        state = scanPgnChunk(pgnFile, state, block, static_cast<int32_t>(length),
-                             static_cast<uint64_t>(offset));
+        // A UTF-8 byte-order mark at the start of the file is no content.
+        int32_t skip = offset == 0 && length >= 3 && memcmp(block, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
+        state = scanPgnChunk(pgnFile, state, block + skip, static_cast<int32_t>(length) - skip,
+                             static_cast<uint64_t>(offset) + skip);
         if (state < 0) {
             return -1;
         }
@@ -774,42 +849,58 @@ static int32_t addGameOffset(PgnFile* pgnFile, uint64_t offset) {
     return 0;
 }
 
-// States: 0 within a line with content, 1 at the start of a line, 2 after an
-// empty line (or at the start of the file), 3 and above inside a brace
-// comment at depth state - 2. Returns the state after the block, -1 when the
-// index could not grow.
+// A game starts at a '[' that is the first character other than blanks and
+// carriage returns of a line, outside brace comments, when that line follows
+// an empty line (a line of blanks, tabs and carriage returns counts as
+// empty) or the movetext of the game before: so games are found also when
+// no empty line separates them. A '[' after a tab on its line starts none.
+// Returns the state after the block, -1 when the index could not grow.
 int32_t scanPgnChunk(PgnFile* pgnFile, int32_t state, const char* block, int32_t length,
                      uint64_t blockOffset) {
     for (int32_t i = 0; i < length; i++) {
         char c = block[i];
-        if (state >= 3) {
+        if (state >= SCAN_COMMENT) {
             if (c == '{') {
-                state++;
+                // Nested braces (which PGN does not have) count up to a bound.
+                if (state <= INT32_MAX - SCAN_COMMENT) {
+                    state += SCAN_COMMENT;
+                }
             } else if (c == '}') {
-                state = state >= 4 ? state - 1 : 0;
+                state = state >= 2 * SCAN_COMMENT ? state - SCAN_COMMENT
+                                                  : (state & SCAN_MOVETEXT) | SCAN_CONTENT;
             }
             continue;
         }
+        int32_t line = state & SCAN_LINE_MASK;
+        int32_t movetext = state & SCAN_MOVETEXT;
         switch (c) {
         case '\n':
-            if (state < 2) {
-                state++;
-            }
+            state = movetext | (line == SCAN_CONTENT ? SCAN_LINE_START : SCAN_AFTER_EMPTY_LINE);
             break;
         case '\r':
         case ' ':
             break;
+        case '\t':
+            if (line != SCAN_CONTENT) {
+                state = movetext | SCAN_TABBED_LINE;
+            }
+            break;
         case '{':
-            state = 3;
+            // A comment that opens a line is movetext; one inside a line
+            // leaves the line as it was (a brace in a tag value).
+            state = (line != SCAN_CONTENT ? SCAN_MOVETEXT : movetext) | SCAN_COMMENT;
             break;
         case '[':
-            if (state == 2 && addGameOffset(pgnFile, blockOffset + i) != 0) {
-                return -1;
+            if (line == SCAN_AFTER_EMPTY_LINE || (line == SCAN_LINE_START && movetext != 0)) {
+                if (addGameOffset(pgnFile, blockOffset + i) != 0) {
+                    return -1;
+                }
+                movetext = 0;
             }
-            state = 0;
+            state = movetext | SCAN_CONTENT;
             break;
         default:
-            state = 0;
+            state = (line != SCAN_CONTENT ? SCAN_MOVETEXT : movetext) | SCAN_CONTENT;
             break;
         }
     }

@@ -87,12 +87,17 @@ char* writePgnTags(const GameRecord* game);
 char* formatPgnTag(const char* name, const char* value, char* buffer);
 char* getMovetext(const MoveNode* node, const char* result);
 // Fills a cleared record. Returns -1 (with one "###" line) when the game's
-// FEN tag is not a valid position; the game then has no moves. A move that
-// cannot be played stops the program.
+// FEN tag is not a valid position or a move of its movetext cannot be read
+// or played; the game then has no moves. A FEN tag without a SetUp tag sets
+// SetUp to "1".
 int32_t readPgnGame(const char* text, GameRecord* game);
 void readPgnTag(const char* text, const char* name, char* field);
-MoveNode* parseMovetext(const char* text, const Position* position);
-MoveNode* parseMovetextTokens(const char* text, int32_t* index, const Position* position);
+// The main line of the movetext (NULL when it holds no move). *status is 0,
+// or -1 when a move cannot be read or played: that move is reported with one
+// "### Illegal move" line, and nothing is returned.
+MoveNode* parseMovetext(const char* text, const Position* position, int32_t* status);
+MoveNode* parseMovetextTokens(const char* text, int32_t* index, const Position* position,
+                              int32_t* status);
 
 // ---------------------------------------------------------------- PGN file index
 
@@ -112,6 +117,9 @@ int32_t scanPgnChunk(PgnFile* pgnFile, int32_t state, const char* block, int32_t
                      uint64_t blockOffset);
 // Game n (1-based) as a trimmed heap text, NULL when out of range.
 char* readGameText(PgnFile* pgnFile, uint64_t n);
+// Game n read into a new heap record (release it with freeGameRecord);
+// NULL when it is out of range or cannot be read (refused FEN tag, a move
+// that cannot be played).
 GameRecord* loadGameFromPgnFile(PgnFile* pgnFile, uint64_t n);
 
 #endif

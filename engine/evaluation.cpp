@@ -2,7 +2,12 @@
 #include "engine/evaluation.h"
 
 #include "board/bitboard.h"
+#include "board/position.h"
+#include "engine/bitbase.h"
+#include "engine/kingsafety.h"
 #include "engine/material.h"
+#include "engine/pawnstructure.h"
+#include "engine/pieces.h"
 
 int32_t valuePawnOpening = DEFAULT_VALUE_PAWN_OPENING;
 int32_t valuePawnEndgame = DEFAULT_VALUE_PAWN_ENDGAME;
@@ -332,17 +337,273 @@ int32_t initEvaluationModule() {
 
 // ---------------------------------------------------------------- static evaluation
 
-// Placeholder until the evaluation terms land: material and piece-square
-// balance with the tempo, blended by phase.
-int32_t evaluatePosition(Position* position, EvaluationState* state, PawnStructureEntry*,
-                         KingShelterEntry* kingShelterCache) {
+void startEvaluation(const Position* position, EvaluationState* state, PawnStructureEntry* pawnCache,
+                     KingShelterEntry* kingShelterCache) {
     state->score = 0;
     state->kingDanger[WHITE] = 0;
     state->kingDanger[BLACK] = 0;
     state->kingShelterCache = kingShelterCache;
+    loadPawnStructure(position, state, pawnCache);
+}
+
+bool isBitbaseDraw(const Position* position) {
+    return isKingPawnEnding(position) && probeEndgameBitbase(position) == 0;
+}
+
+namespace {
+
+template <int32_t C> void setUpColor(const Position* position, EvaluationState* state) {
+    constexpr int32_t O = 1 - C;
+    const Bitboard men = position->piecesOfColor[C];
+    state->mobilityArea[C] = ~men & ~state->pawnAttacks[O];
+    state->undefendedMen[C] = men & ~state->pawnAttacks[C];
+    state->threats[C] = 0;
+    state->menInEnemyHalf[C] = 0;
+    state->attacks[C] = state->pawnAttacks[C];
+    state->knightAttacks[C] = 0;
+    state->bishopAttacks[C] = 0;
+    state->rookAttacks[C] = 0;
+    state->queenAttacks[C] = 0;
+    state->lineSources[C] = 0;
+    const Bitboard neighbours = getKingAttacks(position->kingSquare[C]);
+    state->kingZone[C] = neighbours | shiftForward<C>(neighbours);
+    state->kingSafetyActive[C] = hasQueen(position, O) && getNonPawnCount(position, O) >= 3;
+    state->kingAttack[C] = 0;
+    state->kingZoneHits[C] = 0;
+}
+
+// Pawns of the colour whose square in front is occupied.
+template <int32_t C> int32_t countBlockedPawns(const Position* position) {
+    return countBits(shiftForward<C>(position->piecesOfCode[PAWN + C]) & position->allPieces);
+}
+
+// The king on its back rank with no square in front of it (on the next
+// rank) that is neither attacked nor held by an own pawn that cannot move.
+template <int32_t C> void evaluateBackRankOf(const Position* position, EvaluationState* state) {
+    constexpr int32_t O = 1 - C;
+    const int32_t king = position->kingSquare[C];
+    if (relativeRank<C>(king) != 0) return;
+    const Bitboard pawns = position->piecesOfCode[PAWN + C];
+    const Bitboard stuckPawns = pawns & shiftBackward<C>(pawns | position->piecesOfColor[O]);
+    const Bitboard free = getKingAttacks(king) & relativeRankMask<C>(1) & ~state->attacks[O] & ~stuckPawns;
+    if (free == 0) addPenalty(state, C, packScore(10, 15));
+}
+
+// Squares of the colour's space area that are not held by own pawns, not
+// attacked by enemy pawns and not attacked by the enemy alone, plus those of
+// them one or two squares behind an own pawn.
+template <int32_t C> int32_t countSpace(const Position* position, const EvaluationState* state) {
+    constexpr int32_t O = 1 - C;
+    const Bitboard pawns = position->piecesOfCode[PAWN + C];
+    const Bitboard space = spaceArea[C] & ~pawns & ~state->pawnAttacks[O] & ~(state->attacks[O] & ~state->attacks[C]);
+    const Bitboard behind = shiftBackward<C>(pawns);
+    const Bitboard sheltered = space & (behind | shiftBackward<C>(behind));
+    return countBits(space) + countBits(sheltered);
+}
+
+} // namespace
+
+void setUpEvaluation(const Position* position, EvaluationState* state) {
+    setUpColor<WHITE>(position, state);
+    setUpColor<BLACK>(position, state);
+}
+
+void mergePieceAttacks(EvaluationState* state) {
+    for (int32_t c = WHITE; c <= BLACK; c++) {
+        state->attacks[c] |= state->knightAttacks[c] | state->bishopAttacks[c] | state->rookAttacks[c];
+    }
+}
+
+// The dangers are plain values: they act on the opening half.
+void evaluateKingSafety(const Position* position, EvaluationState* state) {
+    for (int32_t c = WHITE; c <= BLACK; c++) {
+        int32_t danger = getKingDanger(position, state, c);
+        addPenalty(state, c, danger);
+        if (danger > state->kingDanger[c]) state->kingDanger[c] = danger;
+    }
+}
+
+void mergeQueenAttacks(EvaluationState* state) {
+    for (int32_t c = WHITE; c <= BLACK; c++) state->attacks[c] |= state->queenAttacks[c];
+}
+
+void evaluateBlockedPawns(const Position* position, EvaluationState* state) {
+    int32_t difference = countBlockedPawns<WHITE>(position) - countBlockedPawns<BLACK>(position);
+    addPenalty(state, WHITE, multiplyPacked(packScore(3, 10), difference));
+}
+
+void evaluateBareKingDrive(const Position* position, EvaluationState* state) {
+    if (position->pawnCount[WHITE] != 0 || position->pawnCount[BLACK] != 0) return;
+    for (int32_t weak = WHITE; weak <= BLACK; weak++) {
+        if (isBareKingDriveCase(position, weak)) {
+            int32_t v = getBareKingDrive(position, weak);
+            addPenalty(state, weak, packScore(v, v));
+            return;
+        }
+    }
+}
+
+void evaluateOutsideMen(const Position* position, EvaluationState* state) {
+    int32_t white = countBits(position->piecesOfColor[WHITE] & blackHalf);
+    int32_t black = countBits(position->piecesOfColor[BLACK] & whiteHalf);
+    int32_t value = (white + state->menInEnemyHalf[WHITE]) * getOutsideMenBonus(white) -
+                    (black + state->menInEnemyHalf[BLACK]) * getOutsideMenBonus(black);
+    addBonus(state, WHITE, value);
+}
+
+void evaluateBackRank(const Position* position, EvaluationState* state) {
+    evaluateBackRankOf<WHITE>(position, state);
+    evaluateBackRankOf<BLACK>(position, state);
+}
+
+void evaluateSpace(const Position* position, EvaluationState* state) {
+    int32_t minors = countBits(position->piecesOfCode[WHITE_KNIGHT] | position->piecesOfCode[BLACK_KNIGHT] |
+                               position->piecesOfCode[WHITE_BISHOP] | position->piecesOfCode[BLACK_BISHOP]);
+    if (minors == 0) return;
+    int32_t v = minors * minors * (countSpace<WHITE>(position, state) - countSpace<BLACK>(position, state));
+    addBonus(state, WHITE, v / 4);
+}
+
+void addWhiteThreatBonus(EvaluationState* state) {
+    if (state->threats[WHITE] > 1) addBonus(state, WHITE, packScore(15, 25));
+}
+
+void addBlackThreatBonus(EvaluationState* state) {
+    if (state->threats[BLACK] > 1) addBonus(state, BLACK, packScore(15, 25));
+}
+
+void evaluateThreats(EvaluationState* state) {
+    addWhiteThreatBonus(state);
+    addBlackThreatBonus(state);
+}
+
+void evaluatePositionBody(const Position* position, EvaluationState* state) {
+    setUpEvaluation(position, state);
+    evaluatePieces(position, state);
+    mergePieceAttacks(state);
+    evaluateKingSafety(position, state);
+    mergeQueenAttacks(state);
+    evaluateBlockedPawns(position, state);
+    evaluatePassedPawns(position, state);
+    evaluateBareKingDrive(position, state);
+    evaluateOutsideMen(position, state);
+    evaluateBackRank(position, state);
+    evaluateSpace(position, state);
+    evaluateThreats(state);
+}
+
+namespace {
+
+// The blend of a positional sum with the piece-square balance, the tempo and
+// the material imbalance, for the side to move.
+int32_t blendForSideToMove(const Position* position, int32_t positional) {
     int32_t tempo = position->activeColor == WHITE ? packScore(20, 10) : packScore(-20, -10);
-    int32_t total = (int32_t)((uint32_t)position->pieceSquareBalance + (uint32_t)tempo +
-                              (uint32_t)evaluateMaterialImbalance(position));
+    int32_t total = addPacked(addPacked(positional, position->pieceSquareBalance),
+                              addPacked(tempo, evaluateMaterialImbalance(position)));
     int32_t value = interpolateScore(total, position);
     return position->activeColor == WHITE ? value : -value;
+}
+
+} // namespace
+
+int32_t getFinalScore(const Position* position, EvaluationState* state) {
+    return blendForSideToMove(position, state->score);
+}
+
+int32_t getGamePhase(const Position* position) {
+    int32_t weight = 0;
+    for (int32_t code = KING; code < 16; code++) {
+        weight += phaseWeightOfPiece[code] * countBits(position->piecesOfCode[code]);
+    }
+    int32_t remaining = 24 - weight > 0 ? 24 - weight : 0;
+    return (remaining * 256 + 12) / 24;
+}
+
+int32_t evaluatePosition(Position* position, EvaluationState* state, PawnStructureEntry* pawnCache,
+                         KingShelterEntry* kingShelterCache) {
+    startEvaluation(position, state, pawnCache, kingShelterCache);
+    // A drawn king-and-pawn ending; other ones are evaluated in full.
+    if (isBitbaseDraw(position)) return 0;
+    evaluatePositionBody(position, state);
+    return getFinalScore(position, state);
+}
+
+// ---------------------------------------------------------------- small helpers
+
+int32_t getRaceDistance(int32_t a, int32_t color, int32_t b) {
+    bool ahead = color == WHITE ? rankOf(a) > rankOf(b) : rankOf(a) < rankOf(b);
+    return ahead ? distance[a][b] : fileDistance[a][b];
+}
+
+bool isPawnRammedAndSafe(const Position* position, const EvaluationState* state, int32_t square,
+                         int32_t color) {
+    int32_t front = square + (color == WHITE ? 8 : -8);
+    return position->piece[front] == PAWN + 1 - color && !testSquare(state->pawnAttackReach[1 - color], square);
+}
+
+namespace {
+
+int32_t getXrayAttacker(const Position* position, int32_t color, int32_t square, int32_t from, bool anyCode,
+                        bool noQueens, int32_t kind) {
+    Bitboard candidates = position->piecesOfCode[kind + color];
+    if (!noQueens) candidates |= position->piecesOfCode[QUEEN + color];
+    Bitboard lines = kind == ROOK ? getRookAttacks(square, position->allPieces)
+                                  : getBishopAttacks(square, position->allPieces);
+    Bitboard found = lines & squaresBeyond[square][from] & candidates;
+    if (found == 0) return NO_PIECE;
+    int32_t code = position->piece[popHighestSquare(&found)];
+    if (anyCode || (pieceType(code) == kind && pieceType(position->piece[from]) == QUEEN)) return code;
+    return NO_PIECE;
+}
+
+} // namespace
+
+int32_t getBishopXrayAttacker(const Position* position, int32_t color, int32_t square, int32_t from,
+                              bool anyCode, bool noQueens) {
+    return getXrayAttacker(position, color, square, from, anyCode, noQueens, BISHOP);
+}
+
+int32_t getRookXrayAttacker(const Position* position, int32_t color, int32_t square, int32_t from, bool anyCode,
+                            bool noQueens) {
+    return getXrayAttacker(position, color, square, from, anyCode, noQueens, ROOK);
+}
+
+int32_t getPasserKingFileSpan(const Position* position, const EvaluationState* state, int32_t color) {
+    return getFileSpan(state->passedPawns[color] | squareBit[position->kingSquare[1 - color]]);
+}
+
+int32_t getPawnKingFileSpan(const Position* position, int32_t color) {
+    return getFileSpan(position->piecesOfCode[PAWN + color] | squareBit[position->kingSquare[1 - color]]);
+}
+
+bool hasSymmetricOfficers(const Position* position) {
+    for (int32_t type : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+        if (countBits(position->piecesOfCode[type]) != countBits(position->piecesOfCode[type + 1])) return false;
+    }
+    return true;
+}
+
+int32_t evaluateMaterialOnly(const Position* position) {
+    return blendForSideToMove(position, 0);
+}
+
+int32_t getPieceMaterial(const Position* position, int32_t color) {
+    return 300 * (getNonPawnCount(position, color) - 1) + 200 * countBits(position->piecesOfCode[ROOK + color]) +
+           650 * countBits(position->piecesOfCode[QUEEN + color]);
+}
+
+bool isScoreAgainstSideToMove(const Position* position, int32_t score) {
+    return position->activeColor == BLACK ? score > 0 : score < 0;
+}
+
+Bitboard getStuckPawns(const Position* position, const EvaluationState* state, int32_t color) {
+    const int32_t other = 1 - color;
+    const Bitboard pawns = position->piecesOfCode[PAWN + color] & ~state->pawnAttacks[color];
+    const Bitboard blocking = position->piecesOfCode[PAWN + color] | position->piecesOfColor[other] |
+                              state->pawnAttacks[other];
+    return pawns & (color == WHITE ? blocking >> 8 : blocking << 8);
+}
+
+MaterialCodeFields unpackMaterialCode(int32_t code) {
+    return splitMaterialCode(code);
 }

@@ -1,9 +1,157 @@
 // Evaluation: king shelter, pawn storm, king danger and the per-thread
 // king-shelter cache.
+//
+// Rank indices count from the king's own side (a black king reads the board
+// mirrored rank-wise); "nearest" is the pawn closest to that side among the
+// squares of a file on the king's rank and in front of it.
 #include "engine/kingsafety.h"
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "engine/evaluation.h"
+
+const int32_t shelterDiagonal[4][8] = {
+    {10, 0, 2, 4, 6, 8, 10, 10},
+    {8, 0, 2, 4, 6, 7, 8, 8},
+    {6, 0, 2, 3, 4, 5, 6, 6},
+    {4, 0, 1, 2, 3, 4, 4, 4},
+};
+const int32_t shelterPawn[3][8] = {
+    {30, 0, 5, 15, 20, 25, 25, 25},
+    {55, 0, 15, 40, 50, 55, 55, 55},
+    {30, 0, 10, 20, 25, 30, 30, 30},
+};
+const int32_t shelterStorm[3][8] = {
+    {5, 0, 35, 15, 5, 0, 0, 0},
+    {10, 0, 50, 20, 10, 0, 0, 0},
+    {10, 0, 50, 20, 10, 0, 0, 0},
+};
+
+constexpr int32_t EDGE_SIDE_ROW = 0, KING_FILE_ROW = 1, CENTRE_SIDE_ROW = 2;
 
 void resetKingShelterCache(KingShelterEntry* cache) {
     for (int32_t i = 0; i < KING_SHELTER_CACHE_SIZE; i++) {
         cache[i].key = 0;
     }
+}
+
+// ---------------------------------------------------------------- shelter
+
+namespace {
+
+inline int32_t minimum(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// Rank index of the nearest of the pawns, 0 when there is none.
+template <int32_t C> int32_t getNearestPawnRank(Bitboard pawns) {
+    return pawns ? relativeRank<C>(getLowestRelativeSquare<C>(pawns)) : 0;
+}
+
+// Storm and shelter of one file; the storm is halved when the enemy pawn
+// stands just in front of the own pawn.
+template <int32_t C> int32_t getFileShelter(const Position* position, Bitboard zone, int32_t file, int32_t row) {
+    const Bitboard squares = zone & fileMask[file];
+    const int32_t ownRank = getNearestPawnRank<C>(position->piecesOfCode[PAWN + C] & squares);
+    const int32_t enemyRank = getNearestPawnRank<C>(position->piecesOfCode[PAWN + 1 - C] & squares);
+    int32_t storm = shelterStorm[row][enemyRank];
+    if (ownRank != 0 && enemyRank == ownRank + 1) storm /= 2;
+    return storm + shelterPawn[row][ownRank];
+}
+
+template <int32_t C> int32_t getKingShelterValueOf(const Position* position, int32_t square) {
+    const int32_t file = fileOf(square);
+    const Bitboard zone = rankMask[rankOf(square)] | squaresAhead<C>(square);
+    // The diagonal from the king forwards, towards the centre files.
+    const Bitboard diagonal = emptyBoardAttacks[BISHOP][square] & squaresAhead<C>(square) &
+                              (file <= 3 ? squaresEastOf[square] : squaresWestOf[square]);
+    const int32_t folded = file <= 3 ? file : 7 - file;
+    int32_t value = shelterDiagonal[folded][getNearestPawnRank<C>(position->piecesOfCode[PAWN + C] & diagonal)];
+    value += getFileShelter<C>(position, zone, file, KING_FILE_ROW);
+    if (file > 0) value += getFileShelter<C>(position, zone, file - 1, file >= 4 ? CENTRE_SIDE_ROW : EDGE_SIDE_ROW);
+    if (file < 7) value += getFileShelter<C>(position, zone, file + 1, file <= 3 ? CENTRE_SIDE_ROW : EDGE_SIDE_ROW);
+    return value == 0 ? 10 : value;
+}
+
+} // namespace
+
+int32_t getKingShelterValue(const Position* position, int32_t square, int32_t color) {
+    return color == WHITE ? getKingShelterValueOf<WHITE>(position, square)
+                          : getKingShelterValueOf<BLACK>(position, square);
+}
+
+uint64_t getKingShelterKey(const Position* position, int32_t color) {
+    const uint32_t rightsMask = color == WHITE ? 0x13u : 0x2cu;
+    const uint32_t rights = ((uint32_t)position->castlingRights | 0x30u) & rightsMask;
+    return position->pawnHashValue ^ zobristKeys[color * 64 + position->kingSquare[color]] ^
+           zobristKeys[128 + rights];
+}
+
+int32_t getKingShelterEntry(const Position* position, int32_t color, KingShelterEntry* cache) {
+    const uint64_t key = getKingShelterKey(position, color);
+    KingShelterEntry* entry = &cache[key & (KING_SHELTER_CACHE_SIZE - 1)];
+    if (key != 0 && entry->key == key) return entry->value;
+    const int32_t shelter = getKingShelterValue(position, position->kingSquare[color], color);
+    int32_t best = shelter;
+    const uint8_t shortRight = color == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
+    const uint8_t longRight = color == WHITE ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
+    if (position->castlingRights & shortRight) {
+        best = minimum(best, getKingShelterValue(position, color == WHITE ? G1 : G8, color));
+    }
+    if (position->castlingRights & longRight) {
+        best = minimum(best, getKingShelterValue(position, color == WHITE ? B1 : B8, color));
+    }
+    entry->key = key;
+    entry->value = (shelter + best) / 2;
+    return entry->value;
+}
+
+// ---------------------------------------------------------------- danger
+
+namespace {
+
+template <int32_t C> int32_t getAttackIndex(const Position* position, const EvaluationState* state, int32_t base,
+                                            int32_t attackers) {
+    constexpr int32_t O = 1 - C;
+    const int32_t king = position->kingSquare[C];
+    const Bitboard own = state->attacks[C] | state->queenAttacks[C];
+    const Bitboard neighbours = getKingAttacks(king);
+    const Bitboard enemyKing = getKingAttacks(position->kingSquare[O]);
+    const int32_t weight = getOpeningScore(state->kingAttack[O]);
+    const int32_t undefended =
+        countBits(neighbours & (state->attacks[O] | enemyKing | state->queenAttacks[O]) & ~own);
+    int32_t index = base / 9 + kingDangerBase[C == WHITE ? king : king ^ 56] +
+                    minimum(attackers * weight / 2, 25) + (state->kingZoneHits[O] + undefended) * 3;
+    const Bitboard safe = ~position->piecesOfColor[O] & ~own;
+    const bool enemyToMove = position->activeColor == O;
+    index += countBits(safe & state->lineSources[O]) * (enemyToMove ? 2 : 1);
+    // Queen contact squares that another enemy man supports.
+    const Bitboard contact = neighbours & state->queenAttacks[O] & (state->attacks[O] | enemyKing) & ~own;
+    index += countBits(contact) * (enemyToMove ? 6 : 3);
+    // Safe checking squares.
+    const Bitboard rookLines = getRookAttacks(king, position->allPieces) & safe;
+    const Bitboard bishopLines = getBishopAttacks(king, position->allPieces) & safe;
+    const Bitboard knightSquares = getKnightAttacks(king) & safe;
+    index += countBits(rookLines & state->queenAttacks[O]) + countBits(rookLines & state->rookAttacks[O]) +
+             countBits(bishopLines & state->queenAttacks[O]) + countBits(bishopLines & state->bishopAttacks[O]) +
+             countBits(knightSquares & state->knightAttacks[O]);
+    return minimum(index, 99);
+}
+
+template <int32_t C> int32_t getKingDangerOf(const Position* position, EvaluationState* state) {
+    constexpr int32_t O = 1 - C;
+    const int32_t king = position->kingSquare[C];
+    const int32_t base = 2 * getKingShelterEntry(position, C, state->kingShelterCache) / 3;
+    const Bitboard pawnSources =
+        position->piecesOfCode[PAWN + O] & kingPawnSources[king][O] & ~shiftForward<C>(squareBit[king]);
+    const int32_t attackers = getEndgameScore(state->kingAttack[O]) + countBits(pawnSources) / 2;
+    int32_t index = 0;
+    if (state->kingSafetyActive[C] && attackers >= 2 && state->kingZoneHits[O] > 0) {
+        index = getAttackIndex<C>(position, state, base, attackers);
+    }
+    return kingDangerTable[index] + base;
+}
+
+} // namespace
+
+int32_t getKingDanger(const Position* position, EvaluationState* state, int32_t color) {
+    return color == WHITE ? getKingDangerOf<WHITE>(position, state) : getKingDangerOf<BLACK>(position, state);
 }

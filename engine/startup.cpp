@@ -7,6 +7,7 @@
 #include "board/pgn.h"
 #include "board/position.h"
 #include "board/tools.h"
+#include "engine/book.h"
 #include "engine/coordination.h"
 #include "engine/evaluation.h"
 #include "engine/hash.h"
@@ -117,10 +118,6 @@ static int32_t runTestSuiteStep(const char* fileName) {
     return 0;
 }
 
-// The opening book of -b, built from the games of a PGN file. The book
-// writer is not built yet.
-static void runBookStep(const char*) {}
-
 static int32_t runBatch(const CommandLineOptions* options) {
     if (options->moduleTest && runSelfTestStep() != 0) {
         printOrLog("\n##### Moduletest failed! #####\n");
@@ -129,8 +126,10 @@ static int32_t runBatch(const CommandLineOptions* options) {
     if (options->testSuiteFile != nullptr && runTestSuiteStep(options->testSuiteFile) != 0) {
         return -1;
     }
-    if (options->bookFile != nullptr) {
-        runBookStep(options->bookFile);
+    // The opening book of -b; a book file that cannot be written fails the run.
+    if (options->bookFile != nullptr &&
+        writeOpeningBook(&bookWriter, options->bookFile, BOOK_PLY_LIMIT) != 0) {
+        return 1;
     }
     printOrLog("Main thread terminated.\n");
     return 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "board/fen.h"
+#include "board/io.h"
 #include "board/movegeneration.h"
 #include "board/pgn.h"
 #include "board/position.h"
@@ -479,7 +480,7 @@ TEST(PgnText, ToleratesMalformedMovetext) {
         int32_t moves;
         const char* lastComment;
     } cases[] = {
-        {"[Event \"no empty line\"]\n1. e4 e5", 0, nullptr},
+        {"[Event \"no empty line\"]\n1. e4 e5", 2, nullptr},       // moves after the tags
         {"[Event \"x\"]\n\n1. e4 {never closed", 1, "never closed"},
         {"[Event \"x\"]\n\n1. e4 e5 2. Nf3", 3, nullptr},            // no result
         {"[Event \"x\"]\n\n{before} $3 ( 1. e4 e5 *", 2, nullptr},   // nothing to attach
@@ -554,34 +555,36 @@ TEST(PgnText, InvalidFenTagRefusesTheGame) {
     closePgnFile(&pgn);
 }
 
-// The illegal-move stop prints its lines and ends with status -1.
-void readGameWithOutputOnStderr(const char* text) {
-    fflush(stdout);
-    dup2(2, 1);
-    FILE* input = freopen("/dev/null", "r", stdin);
-    (void)input;
-    commandLineOptions.uciMode = 0;
-    GameRecord game;
-    clearGameRecord(&game);
-    readPgnGame(text, &game);
-}
-
-TEST(PgnTextDeathTest, IllegalMoveHaltsTheProgram) {
+// A game whose movetext cannot be read fails with one line and the program
+// goes on: the game has no moves.
+TEST(PgnText, UnreadableMoveFailsTheGame) {
     ensureModulesInitialized();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The king steps into the pawn's attack: read, but not legal.
-    EXPECT_EXIT(readGameWithOutputOnStderr("[Event \"x\"]\n\n1. e4 d5 2. Ke2 d4 3. Ke3 Nc6 *"),
-                testing::ExitedWithCode(255),
-                "### Illegal move: Ke3 Nc6 \\*\ne2-e3 \\(0\\)\nrnbqkbnr\nppp\\*pppp\n"
-                "\\*\\*\\*\\*\\*\\*\\*\\*\n\\*\\*\\*\\*\\*\\*\\*\\*\n"
-                "\\*\\*\\*pP\\*\\*\\*\n\\*\\*\\*\\*\\*\\*\\*\\*\n"
-                "PPPPKPPP\nRNBQ\\*BNR\nWhite to move\n\nProgram halted. Hit RETURN to continue.");
-    // Castling written with zeros is skipped: the knight move is then out of
-    // turn and cannot be read (NO_MOVE, a1-b4).
-    EXPECT_EXIT(readGameWithOutputOnStderr(
-                    "[Event \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. d3 *"),
-                testing::ExitedWithCode(255),
-                "### Illegal move: Nf6 5. d3 \\*\na1-b4 \\(0\\)\n.*Program halted");
+    struct {
+        const char* movetext;
+        const char* output;
+    } cases[] = {
+        // The king steps into the pawn's attack: read, but not legal.
+        {"1. e4 d5 2. Ke2 d4 3. Ke3 Nc6 *", "### Illegal move: Ke3 Nc6 *\n"},
+        // A variation's unreadable move fails the whole game.
+        {"1. e4 e5 (1... Nf6 2. Qd4d5) 2. Nf3 *", "### Illegal move: Qd4d5) 2. Nf3 *\n"},
+        {"1. e4 e5 (1... c5 (1... d6 2. Ke3)) *", "### Illegal move: Ke3)) *\n"},
+    };
+    for (auto& c : cases) {
+        std::string text = std::string("[Event \"x\"]\n\n") + c.movetext;
+        uint8_t uciMode = commandLineOptions.uciMode;
+        commandLineOptions.uciMode = 0;
+        testing::internal::CaptureStdout();
+        GameRecord game;
+        clearGameRecord(&game);
+        int32_t result = readPgnGame(text.c_str(), &game);
+        std::string output = testing::internal::GetCapturedStdout();
+        commandLineOptions.uciMode = uciMode;
+        EXPECT_EQ(result, -1) << c.movetext;
+        EXPECT_EQ(game.firstMove, nullptr) << c.movetext;
+        EXPECT_STREQ(game.event, "x");
+        EXPECT_EQ(output, c.output);
+        resetGameRecord(&game);
+    }
 }
 
 // ---------------------------------------------------------------- PGN file index
@@ -642,7 +645,15 @@ TEST(PgnIndex, FindsGameStarts) {
         {game + "\n{comment\n\n[Event \"not a game\"]\n}\n\n" + game, 2},
         {game + "\n{outer {inner\n\n[Event \"not a game\"]\n} still\n\n[x]\n}\n\n" + game, 2},
         {game + "\n   [Event \"blanks\"]\n" + "\n\t[Event \"tab\"]\n", 2},
-        {game + game, 1},
+        {game + game, 2},                                            // no empty line between
+        {"[Event \"a\"]\n1. e4 *\n[Event \"b\"]\n[Site \"s\"]\n1. d4 *", 2},
+        {game + "\t \n" + game + " \t\r\n" + game, 3},             // lines of tabs and blanks
+        {"[Event \"tags only\"]\n\t\n[Event \"b\"]\n", 2},
+        {"[Event \"a\"]\n{opening comment}\n[Event \"b\"]\n", 2},
+        {"[Event \"a\"]\n[Site \"s\"]\n[Round \"r\"]\n\n1. e4 *", 1},
+        {"[Event \"brace {in} the value\"]\n[Site \"s\"]\n\n1. e4 *", 1},
+        {game + "\t[Event \"after a tab\"]\n", 1},
+        {"\xef\xbb\xbf" + game + "\n" + game, 2},                    // byte-order mark
         {"", 0},
         {"\n\n", 0},
     };
@@ -654,6 +665,13 @@ TEST(PgnIndex, FindsGameStarts) {
         EXPECT_EQ(pgn.gameOffsets[pgn.gameCount], c.content.size() + 1);
         closePgnFile(&pgn);
     }
+    // The first game after a byte-order mark starts behind it.
+    TemporaryFile marked("\xef\xbb\xbf" + game);
+    PgnFile pgn;
+    ASSERT_EQ(openPgnFile(&pgn, marked.path), 0);
+    ASSERT_EQ(pgn.gameCount, 1u);
+    EXPECT_EQ(pgn.gameOffsets[0], 3u);
+    closePgnFile(&pgn);
     PgnFile missing;
     EXPECT_EQ(openPgnFile(&missing, "/nonexistent/corvane.pgn"), -1);
     closePgnFile(&missing);
@@ -715,6 +733,217 @@ TEST(PgnIndex, OffsetsAreSixtyFourBit) {
     EXPECT_EQ(scanPgnChunk(&pgn, 0, block, (int32_t)strlen(block), offset), 0);
     ASSERT_EQ(pgn.gameCount, 1u);
     EXPECT_EQ(pgn.gameOffsets[0], offset + 2);
+    closePgnFile(&pgn);
+}
+
+
+// ---------------------------------------------------------------- files as they are found
+
+// The main line as coordinate moves, "e2e4 e7e5".
+std::string coordinateLine(const MoveNode* node) {
+    std::string line;
+    for (; node != nullptr; node = node->next) {
+        char text[MOVE_TEXT_SIZE];
+        if (!line.empty()) line += " ";
+        line += moveToText(getNodeMove(node), text);
+    }
+    return line;
+}
+
+struct FoundGame {
+    const char* event;
+    const char* setUp;
+    const char* fen;
+    const char* result;
+    const char* moves; // main line as coordinate moves
+    bool loaded;
+};
+
+struct FoundFile {
+    const char* name;
+    std::string content;
+    std::vector<FoundGame> games;
+    std::string output; // printed while all games are read
+};
+
+const char* const AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+
+// Each file is indexed, and each game read from its text (tags, moves,
+// status) and loaded through the index.
+void expectFoundFile(const FoundFile& f, const char* path) {
+    PgnFile pgn;
+    ASSERT_EQ(openPgnFile(&pgn, path), 0) << f.name;
+    ASSERT_EQ(pgn.gameCount, f.games.size()) << f.name;
+    uint8_t uciMode = commandLineOptions.uciMode;
+    commandLineOptions.uciMode = 0;
+    testing::internal::CaptureStdout();
+    std::vector<std::string> failures;
+    for (uint64_t n = 1; n <= pgn.gameCount; n++) {
+        const FoundGame& expected = f.games[n - 1];
+        char* text = readGameText(&pgn, n);
+        GameRecord game;
+        clearGameRecord(&game);
+        int32_t status = readPgnGame(text, &game);
+        free(text);
+        std::string where = std::string(f.name) + " game " + std::to_string(n);
+        EXPECT_STREQ(game.event, expected.event) << where;
+        EXPECT_STREQ(game.setUp, expected.setUp) << where;
+        EXPECT_STREQ(game.fen, expected.fen) << where;
+        EXPECT_STREQ(game.result, expected.result) << where;
+        EXPECT_EQ(coordinateLine(game.firstMove), expected.moves) << where;
+        EXPECT_EQ(status == 0, expected.loaded) << where;
+        resetGameRecord(&game);
+        GameRecord* loaded = loadGameFromPgnFile(&pgn, n);
+        EXPECT_EQ(loaded != nullptr, expected.loaded) << where;
+        if (loaded != nullptr) {
+            EXPECT_EQ(coordinateLine(loaded->firstMove), expected.moves) << where;
+        }
+        freeGameRecord(loaded);
+    }
+    std::string output = testing::internal::GetCapturedStdout();
+    commandLineOptions.uciMode = uciMode;
+    // Every failing game is reported twice: read from its text, then loaded.
+    EXPECT_EQ(output, f.output + f.output) << f.name;
+    closePgnFile(&pgn);
+}
+
+TEST(PgnFound, ReadsFilesAsTheyAreFound) {
+    ensureModulesInitialized();
+    const std::string e4 = "[Event \"e4\"]\n[Result \"1-0\"]\n\n1. e4 1-0\n";
+    const std::string d4 = "[Event \"d4\"]\n[Result \"0-1\"]\n\n1. d4 0-1\n";
+    const FoundGame e4Game = {"e4", "", "", "1-0", "e2e4", true};
+    const FoundGame d4Game = {"d4", "", "", "0-1", "d2d4", true};
+    auto unreadable = [](const char* event, const char* moves) {
+        return FoundGame{event, "", "", "*", moves, false};
+    };
+    auto single = [](const char* event, const char* movetext) {
+        return std::string("[Event \"") + event + "\"]\n[Result \"*\"]\n\n" + movetext + "\n";
+    };
+    const FoundFile files[] = {
+        {"plain", e4 + "\n" + d4, {e4Game, d4Game}, ""},
+        {"zero_castling",
+         single("zeros", "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. 0-0-0 0-0-0 6. Kb1 *"),
+         {{"zeros", "", "", "*", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8 c1b1", true}},
+         ""},
+        {"zero_castling_short",
+         single("zeros", "1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.0-0 Nf6 5.d3 0-0+ 6.Kh1 *"),
+         {{"zeros", "", "", "*", "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1 g8f6 d2d3 e8g8 g1h1", true}},
+         ""},
+        // Where castling is not legal, zeros are skipped as before: a double
+        // forfeit's "0-0" result, and castling out of turn.
+        {"double_forfeit", "[Event \"forfeit\"]\n[Result \"0-0\"]\n\n0-0\n",
+         {{"forfeit", "", "", "0-0", "", true}}, ""},
+        {"zero_castling_not_legal", single("bad", "1. e4 e5 2. 0-0 Nc6 *"),
+         {unreadable("bad", "")}, "### Illegal move: Nc6 *\n"},
+        // Long castling that is not legal is not read as short castling.
+        {"zero_long_castling_not_legal",
+         "[Event \"bad\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. 0-0-0 Kd7 *\n",
+         {{"bad", "1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "", "", false}},
+         "### Illegal move: Kd7 *\n"},
+        {"fen_without_setup",
+         "[Event \"fen\"]\n[FEN \"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1\"]\n\n1. O-O-O Kf7 *\n",
+         {{"fen", "1", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "", "e1c1 e8f7", true}},
+         ""},
+        {"fen_black_to_move", std::string("[FEN \"") + AFTER_E4 + "\"]\n\n1... c5 *\n",
+         {{"", "1", AFTER_E4, "", "c7c5", true}}, ""},
+        {"no_empty_line_between", e4 + d4 + e4, {e4Game, d4Game, e4Game}, ""},
+        {"tags_then_movetext",
+         "[Event \"e4\"]\n[Result \"1-0\"]\n1. e4 1-0\n[Event \"d4\"]\n[Result \"0-1\"]\n1. d4 0-1",
+         {e4Game, d4Game}, ""},
+        {"separator_of_tabs_and_blanks", e4 + "\t\n" + d4 + " \t \n" + e4,
+         {e4Game, d4Game, e4Game}, ""},
+        {"crlf_without_empty_lines",
+         "[Event \"e4\"]\r\n[Result \"1-0\"]\r\n1. e4 1-0\r\n[Event \"d4\"]\r\n"
+         "[Result \"0-1\"]\r\n1. d4 0-1\r\n",
+         {e4Game, d4Game}, ""},
+        {"byte_order_mark", "\xef\xbb\xbf" + e4 + "\n" + d4, {e4Game, d4Game}, ""},
+        {"byte_order_mark_no_empty_line", "\xef\xbb\xbf" + e4 + d4, {e4Game, d4Game}, ""},
+        {"illegal_move", single("bad", "1. e4 e5 2. Ke3 *"), {unreadable("bad", "")},
+         "### Illegal move: Ke3 *\n"},
+        {"unknown_move", single("bad", "1. e4 e5 2. Bb9 *"), {unreadable("bad", "")},
+         "### Illegal move: Bb9 *\n"},
+        {"escape_line", single("bad", "% this line is for software\n1. e4 *"),
+         {unreadable("bad", "")},
+         "### Illegal move: his line is for software\n1. e4 *\n"},
+        {"null_move_in_variation", single("bad", "1. e4 e5 (1... -- 2. d4) 2. Nf3 *"),
+         {unreadable("bad", "")}, "### Illegal move: d4) 2. Nf3 *\n"},
+        {"en_passant_mark", single("bad", "1. e4 d5 2. e5 f5 3. exf6 e.p. *"),
+         {unreadable("bad", "")}, "### Illegal move: e.p. *\n"},
+        {"coordinate_moves", single("bad", "1. e2e4 e7e5 *"), {unreadable("bad", "")},
+         "### Illegal move: e2e4 e7e5 *\n"},
+        {"unreadable_game_in_the_middle", e4 + single("bad", "1. e4 e5 2. Ke3 *") + d4,
+         {e4Game, unreadable("bad", ""), d4Game}, "### Illegal move: Ke3 *\n"},
+        {"all_together",
+         "\xef\xbb\xbf[Event \"e4\"]\n[Result \"1-0\"]\n1. e4 1-0\n" +
+             single("bad", "1. e2e4 *") + "\t\n" +
+             "[Event \"z\"]\n[FEN \"r3k3/8/8/8/8/8/8/4K2R b Kq - 0 1\"]\n1... 0-0-0 2. 0-0 *\n" + d4,
+         {e4Game, unreadable("bad", ""),
+          {"z", "1", "r3k3/8/8/8/8/8/8/4K2R b Kq - 0 1", "", "e8c8 e1g1", true}, d4Game},
+         "### Illegal move: e2e4 *\n"},
+    };
+    for (const FoundFile& f : files) {
+        TemporaryFile file(f.content);
+        expectFoundFile(f, file.path);
+    }
+}
+
+
+TEST(PgnFound, ReadsTheFixtureFile) {
+    ensureModulesInitialized();
+    // A byte-order mark, tags followed directly by movetext, castling with
+    // zeros, a game without an empty line before it whose coordinate moves
+    // cannot be read, a separator line holding a tab, a FEN tag without
+    // SetUp, and a game without a result.
+    const FoundFile file = {
+        "pgn_as_found.pgn",
+        "",
+        {{"Zeros", "", "", "1-0", "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1 g8f6 d2d3 e8g8", true},
+         {"Coordinates", "", "", "0-1", "", false},
+         {"Endgame", "1", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "1/2-1/2", "e1c1 e8f7", true},
+         {"Unfinished", "", "", "", "d2d4 d7d5 c2c4", true}},
+        "### Illegal move: e2e4 e7e5 0-1\n"};
+    expectFoundFile(file, dataPath("pgn_as_found.pgn").c_str());
+}
+
+TEST(PgnFound, GamesWithoutResultsWriteBackAndReadAgain) {
+    ensureModulesInitialized();
+    TemporaryFile source(
+        "[Event \"one\"]\n\n1. e4 e5 2. Nf3 {develops} Nc6 (2... d6 3. d4) 3. Bb5 $1\n\n"
+        "[Event \"two\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1\"]\n\n1. O-O-O\n\n"
+        "[Event \"three\"]\n[Result \"\"]\n\n\n"
+        "[Event \"four\"]\n\n1. d4 d5\n");
+    PgnFile pgn;
+    ASSERT_EQ(openPgnFile(&pgn, source.path), 0);
+    ASSERT_EQ(pgn.gameCount, 4u);
+    std::vector<GameRecord*> games;
+    std::string written;
+    for (uint64_t n = 1; n <= pgn.gameCount; n++) {
+        GameRecord* game = loadGameFromPgnFile(&pgn, n);
+        ASSERT_NE(game, nullptr);
+        EXPECT_STREQ(game->result, "");
+        std::string text = takeText(writePgnGame(game));
+        // The movetext ends with the marker of a game without a result.
+        EXPECT_EQ(text.substr(text.size() - 2), n == 3 ? "\n*" : " *") << text;
+        // One game after the other, without an empty line between them.
+        written += text + "\n";
+        games.push_back(game);
+    }
+    closePgnFile(&pgn);
+    EXPECT_EQ(lineLength(games[0]->firstMove), 5);
+    EXPECT_EQ(lineLength(games[2]->firstMove), 0);
+
+    TemporaryFile back(written);
+    ASSERT_EQ(openPgnFile(&pgn, back.path), 0);
+    ASSERT_EQ(pgn.gameCount, games.size()) << written;
+    for (uint64_t n = 1; n <= pgn.gameCount; n++) {
+        GameRecord* again = loadGameFromPgnFile(&pgn, n);
+        ASSERT_NE(again, nullptr) << n;
+        EXPECT_STREQ(again->event, games[n - 1]->event);
+        EXPECT_STREQ(again->fen, games[n - 1]->fen);
+        expectSameTree(games[n - 1]->firstMove, again->firstMove);
+        freeGameRecord(again);
+        freeGameRecord(games[n - 1]);
+    }
     closePgnFile(&pgn);
 }
 

@@ -28,15 +28,6 @@ protected:
     static void SetUpTestSuite() { ensureModulesInitialized(); }
 };
 
-// A position read from FEN and initialised; fails the test on a bad text.
-Position positionFromFen(const char* fen) {
-    Position position;
-    std::memset(&position, 0, sizeof(position));
-    EXPECT_EQ(readFen(fen, &position), 0) << fen;
-    initializePosition(&position);
-    return position;
-}
-
 // A context set up for the FEN text, heap-allocated since it is large.
 std::unique_ptr<SearchContext> contextFromFen(const char* fen) {
     auto context = std::make_unique<SearchContext>();

@@ -1,0 +1,378 @@
+// Evaluation: knights, bishops, rooks and queens.
+//
+// Each rule is written once for the colour C of the piece (opponent O);
+// white pieces add their terms to the score and black pieces subtract them,
+// and black reads "above", "rank 7" and "lowest square" on the board mirrored
+// rank-wise, so a position and its colour-mirrored twin score alike.
+#include "engine/pieces.h"
+
+#include <initializer_list>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "engine/evaluation.h"
+
+namespace {
+
+// Piece codes as a set of bits, for the line targets a queen counts.
+constexpr uint32_t ANY_CODE = 0xffffu;
+constexpr uint32_t codeBits(int32_t type) {
+    return (1u << type) | (1u << (type + 1));
+}
+
+template <int32_t C> constexpr int32_t relativeSquare(int32_t square) {
+    return C == WHITE ? square : square ^ 56;
+}
+
+template <int32_t C> constexpr Bitboard relativeSquareSet(std::initializer_list<int32_t> squares) {
+    Bitboard set = 0;
+    for (int32_t square : squares) set |= 1ULL << relativeSquare<C>(square);
+    return set;
+}
+
+template <int32_t C> inline Bitboard own(const Position* position, int32_t type) {
+    return position->piecesOfCode[type + C];
+}
+
+template <int32_t C> inline Bitboard enemy(const Position* position, int32_t type) {
+    return position->piecesOfCode[type + 1 - C];
+}
+
+// Ranks 4 to 6 (the colour's view), not on the edge files, and out of reach
+// of the enemy pawns.
+template <int32_t C> bool isOutpostSquare(const EvaluationState* state, int32_t square) {
+    int32_t rank = relativeRank<C>(square), file = fileOf(square);
+    return rank >= 3 && rank <= 5 && file >= 1 && file <= 6 &&
+           !testSquare(state->pawnAttackReach[1 - C], square);
+}
+
+template <int32_t C> void addMobility(EvaluationState* state, Bitboard squares, int32_t weight) {
+    addBonus(state, C, multiplyPacked(weight, countBits(squares)));
+}
+
+// The enemy holes that the piece attacks, and the one it stands on.
+template <int32_t C> void addHoleBonus(EvaluationState* state, Bitboard attacks, int32_t square,
+                                       int32_t perSquare, bool onSquare) {
+    const Bitboard holes = state->holes[1 - C];
+    int32_t count = countBits(attacks & holes);
+    addBonus(state, C, multiplyPacked(perSquare, count));
+    if (onSquare && testSquare(holes, square)) addBonus(state, C, packScore(2, 2));
+}
+
+// threatBonus once for each enemy piece code among the targets.
+template <int32_t C> void addTargetBonus(const Position* position, EvaluationState* state, int32_t code,
+                                         Bitboard targets) {
+    for (int32_t target = KING + 1 - C; target < 16; target += 2) {
+        if (targets & position->piecesOfCode[target]) addBonus(state, C, threatBonus[code][target]);
+    }
+}
+
+// A piece on a square that enemy pawns attack loses value and counts as a
+// threat of the enemy.
+template <int32_t C> void addPawnAttackPenalty(EvaluationState* state, int32_t code, int32_t square) {
+    if (testSquare(state->pawnAttacks[1 - C], square)) {
+        addBonus(state, C, threatBonus[PAWN + 1 - C][code]);
+        state->threats[1 - C] += 1;
+    }
+}
+
+template <int32_t C> void addKingAttack(const Position* position, EvaluationState* state, Bitboard attacks,
+                                        int32_t weight) {
+    constexpr int32_t O = 1 - C;
+    if (state->kingSafetyActive[O] && (attacks & state->kingZone[O])) {
+        state->kingAttack[C] = addPacked(state->kingAttack[C], packScore(weight, 1));
+        state->kingZoneHits[C] += countBits(attacks & getKingAttacks(position->kingSquare[O]));
+    }
+}
+
+inline Bitboard getSliderAttacks(int32_t kind, int32_t square, Bitboard occupancy) {
+    return kind == ROOK ? getRookAttacks(square, occupancy) : getBishopAttacks(square, occupancy);
+}
+
+// The man standing first on the slider's line towards the enemy king: the
+// squares that both the piece's attacks along lines of the kind and the
+// same slider on the king's square reach; the one highest up (the colour's
+// view) holds the target, possibly no man (code 0).
+template <int32_t C> void addLineTarget(const Position* position, EvaluationState* state, int32_t code,
+                                        int32_t square, Bitboard attacks, int32_t kind, uint32_t countedCodes) {
+    const int32_t king = position->kingSquare[1 - C];
+    if (!testSquare(emptyBoardAttacks[kind][king], square)) return;
+    Bitboard line = attacks & getSliderAttacks(kind, king, position->allPieces);
+    if (line == 0) return;
+    int32_t target = position->piece[getHighestRelativeSquare<C>(line)];
+    if (!(countedCodes & (1u << target))) return;
+    addBonus(state, C, lineTargetBonus[code][target]);
+    if (target != NO_PIECE && pieceColor(target) == C && pieceType(target) != PAWN) {
+        state->lineSources[C] |= squareBit[square];
+    }
+}
+
+// On rank 7 with an enemy pawn there or the enemy king on rank 7 or 8; more
+// with the king on rank 8 and a supporting major piece on rank 7.
+template <int32_t C> void addSeventhRankBonus(const Position* position, EvaluationState* state,
+                                              int32_t square, Bitboard supporters, int32_t bonus,
+                                              int32_t supportedBonus) {
+    const Bitboard seventh = relativeRankMask<C>(6);
+    const int32_t kingRank = relativeRank<C>(position->kingSquare[1 - C]);
+    if (relativeRank<C>(square) != 6 || !((enemy<C>(position, PAWN) & seventh) || kingRank >= 6)) return;
+    addBonus(state, C, kingRank == 7 && (supporters & seventh) ? supportedBonus : bonus);
+}
+
+template <int32_t C> void countEnemyHalf(EvaluationState* state, int32_t square) {
+    if (relativeRank<C>(square) >= 4) state->menInEnemyHalf[C] += 1;
+}
+
+// ---------------------------------------------------------------- knights and bishops
+
+// The attacked squares above the piece (the colour's view) in its mobility
+// area, and the attacked enemy men other than pawns.
+template <int32_t C> Bitboard getMinorMobility(const Position* position, const EvaluationState* state,
+                                               int32_t square, Bitboard attacks) {
+    return attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | getPiecesExceptPawns(position, 1 - C));
+}
+
+// Targets (enemy rooks and queens, and undefended pawns and men of the other
+// minor type), the attack by an enemy pawn, threats on rooks and queens, and
+// the king attack of a knight or bishop.
+template <int32_t C> void addMinorThreats(const Position* position, EvaluationState* state, int32_t code,
+                                          int32_t square, Bitboard attacks, int32_t otherMinor) {
+    const Bitboard majors = enemy<C>(position, ROOK) | enemy<C>(position, QUEEN);
+    const Bitboard weak = (enemy<C>(position, PAWN) | enemy<C>(position, otherMinor)) & state->undefendedMen[1 - C];
+    addTargetBonus<C>(position, state, code, attacks & (majors | weak));
+    addPawnAttackPenalty<C>(state, code, square);
+    if (attacks & majors) state->threats[C] += 1;
+    addKingAttack<C>(position, state, attacks, 2);
+}
+
+
+template <int32_t C> void evaluateKnight(const Position* position, EvaluationState* state, int32_t square) {
+    constexpr int32_t O = 1 - C;
+    constexpr int32_t code = KNIGHT + C;
+    const Bitboard attacks = getKnightAttacks(square);
+    state->knightAttacks[C] |= attacks;
+    addMobility<C>(state, getMinorMobility<C>(position, state, square, attacks), packScore(6, 8));
+    if (isOutpostSquare<C>(state, square)) {
+        if (!testSquare(state->pawnAttacks[C], square)) {
+            addBonus(state, C, packScore(2, 3));
+        } else if (attacks & (state->undefendedMen[O] | state->kingZone[O])) {
+            addBonus(state, C, relativeRank<C>(square) == 4 ? packScore(11, 13) : packScore(9, 11));
+            if (fileOf(square) == 3 || fileOf(square) == 4) addBonus(state, C, packScore(3, 3));
+        } else {
+            addBonus(state, C, packScore(4, 6));
+        }
+    }
+    addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
+    addMinorThreats<C>(position, state, code, square, attacks, BISHOP);
+    // Against bishops that can never reach the knight's square colour.
+    const Bitboard sameColour = testSquare(lightSquares, square) ? lightSquares : darkSquares;
+    const Bitboard bishops = enemy<C>(position, BISHOP);
+    if (enemy<C>(position, KNIGHT) == 0 && bishops != 0 && (bishops & sameColour) == 0) {
+        addBonus(state, C, packScore(2, 2));
+    }
+}
+
+template <int32_t C> void evaluateBishop(const Position* position, EvaluationState* state, int32_t square) {
+    constexpr int32_t O = 1 - C;
+    constexpr int32_t code = BISHOP + C;
+    // Through own queens on the same line.
+    const Bitboard attacks = getBishopAttacks(square, position->allPieces & ~own<C>(position, QUEEN));
+    state->bishopAttacks[C] |= attacks;
+    addMobility<C>(state, getMinorMobility<C>(position, state, square, attacks), packScore(5, 7));
+    if (isOutpostSquare<C>(state, square) && testSquare(state->pawnAttacks[C], square)) {
+        addBonus(state, C, attacks & (state->undefendedMen[O] | state->kingZone[O]) ? packScore(4, 6)
+                                                                                   : packScore(1, 2));
+    }
+    addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
+    addMinorThreats<C>(position, state, code, square, attacks, KNIGHT);
+    addLineTarget<C>(position, state, code, square, attacks, BISHOP, ANY_CODE);
+
+    // Own pawns on the bishop's square colour, weighed by the centre, against
+    // half of the enemy's; and undefended enemy pawns of that colour behind.
+    const bool light = testSquare(lightSquares, square);
+    const int32_t ownWeight = light ? state->pawnWeightLight[C] : state->pawnWeightDark[C];
+    const int32_t enemyWeight = light ? state->pawnWeightLight[O] : state->pawnWeightDark[O];
+    const int32_t v = enemyWeight / 2 - ownWeight;
+    addBonus(state, C, packScore(v, v));
+    const Bitboard targets = enemy<C>(position, PAWN) & (light ? lightSquares : darkSquares) &
+                             squaresBehind<C>(square) & state->undefendedMen[O];
+    addBonus(state, C, multiplyPacked(packScore(0, 2), countBits(targets)));
+}
+
+template <int32_t C> void evaluateBishopTraps(const Position* position, EvaluationState* state) {
+    struct Pattern {
+        int32_t bishop, pawn, blocker;   // blocker: any man there, or NO_SQUARE
+    };
+    // A bishop shut in by an enemy pawn near the enemy corner.
+    static const Pattern cornered[4] = {{A7, B6, NO_SQUARE}, {B8, C7, NO_SQUARE}, {H7, G6, NO_SQUARE},
+                                        {G8, F7, NO_SQUARE}};
+    static const Pattern edged[2] = {{A6, B5, NO_SQUARE}, {H6, G5, NO_SQUARE}};
+    // A bishop at home behind an own pawn that a man blocks.
+    static const Pattern blocked[2] = {{C1, D2, D3}, {F1, E2, E3}};
+    struct Group {
+        const Pattern* patterns;
+        int32_t count;
+        int32_t pawnColor;
+        int32_t penalty;
+    };
+    // Most positions have no bishop on any of the pattern squares.
+    constexpr Bitboard patternSquares = relativeSquareSet<C>({A7, B8, H7, G8, A6, H6, C1, F1});
+    if ((own<C>(position, BISHOP) & patternSquares) == 0) return;
+    const Group groups[3] = {{cornered, 4, 1 - C, packScore(125, 125)},
+                             {edged, 2, 1 - C, packScore(62, 62)},
+                             {blocked, 2, C, packScore(50, 50)}};
+    for (const Group& group : groups) {
+        for (int32_t i = 0; i < group.count; i++) {
+            const Pattern& p = group.patterns[i];
+            bool found = position->piece[relativeSquare<C>(p.bishop)] == BISHOP + C &&
+                         position->piece[relativeSquare<C>(p.pawn)] == PAWN + group.pawnColor &&
+                         (p.blocker == NO_SQUARE || position->piece[relativeSquare<C>(p.blocker)] != NO_PIECE);
+            if (found) {
+                addPenalty(state, C, group.penalty);
+                break;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- rooks
+
+template <int32_t C> void addOpenFileBonus(const Position* position, EvaluationState* state, int32_t square) {
+    constexpr int32_t O = 1 - C;
+    if (fileMask[fileOf(square)] & own<C>(position, PAWN)) return;
+    const Bitboard file = pawnFrontSpan[C][square];
+    const Bitboard pawns = enemy<C>(position, PAWN);
+    const Bitboard defended = file & state->pawnAttacks[O] &
+                              (pawns | enemy<C>(position, KNIGHT) | enemy<C>(position, BISHOP));
+    int32_t bonus;
+    if (defended == 0) {
+        bonus = file & pawns ? packScore(10, 10) : packScore(20, 20);
+    } else if (defended & pawns) {
+        bonus = packScore(8, 0);
+    } else {
+        int32_t minor = getLowestRelativeSquare<C>(defended);
+        bonus = testSquare(state->pawnAttackReach[C], minor) ? packScore(15, 5) : packScore(10, 0);
+    }
+    addBonus(state, C, bonus);
+}
+
+// A rook in a castled king's corner that cannot leave along its rank.
+template <int32_t C> void addTrappedRookPenalty(const Position* position, EvaluationState* state,
+                                                int32_t square, Bitboard attacks) {
+    if (!testSquare(castledKingSquares[C], square) || (attacks & centreFiles)) return;
+    if (countBits(attacks & rankMask[rankOf(square)] & ~position->piecesOfColor[C]) > 1) return;
+    const Bitboard blockers = own<C>(position, KING) | own<C>(position, PAWN);
+    addPenalty(state, C, rookTrapSquares[square] & blockers ? packScore(48, 48) : packScore(12, 12));
+}
+
+// King, rook and pawns only, the rook on the last rank just in front of its
+// passed pawn, an enemy rook behind the pawn, and no pawns on the adjacent
+// files.
+template <int32_t C> void addRookInFrontOfPasser(const Position* position, EvaluationState* state,
+                                                 int32_t square) {
+    if (getNonPawnCount(position, C) != 2 || relativeRank<C>(square) != 7) return;
+    const Bitboard allPawns = position->piecesOfCode[WHITE_PAWN] | position->piecesOfCode[BLACK_PAWN];
+    if (testSquare(state->passedPawns[C], square - forwardStep<C>()) &&
+        (pawnFrontSpan[1 - C][square] & enemy<C>(position, ROOK)) && !(adjacentFiles[square] & allPawns)) {
+        addBonus(state, C, packScore(0, -90));
+    }
+}
+
+template <int32_t C> void evaluateRook(const Position* position, EvaluationState* state, int32_t square) {
+    constexpr int32_t O = 1 - C;
+    constexpr int32_t code = ROOK + C;
+    const Bitboard majors = own<C>(position, ROOK) | own<C>(position, QUEEN);
+    const Bitboard plain = getRookAttacks(square, position->allPieces);
+    // Through own rooks and queens on the same line.
+    const Bitboard attacks = getRookAttacks(square, position->allPieces & ~majors);
+    state->rookAttacks[C] |= plain;
+    addMobility<C>(state, attacks & state->mobilityArea[C], packScore(2, 4));
+    if (isOutpostSquare<C>(state, square) && testSquare(state->pawnAttacks[C], square)) {
+        const Bitboard aims = (state->undefendedMen[O] & rankMask[rankOf(square)]) | state->kingZone[O];
+        addBonus(state, C, plain & aims ? packScore(4, 6) : packScore(1, 2));
+    }
+    addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
+    const Bitboard queens = enemy<C>(position, QUEEN);
+    const Bitboard minors = enemy<C>(position, PAWN) | enemy<C>(position, KNIGHT) | enemy<C>(position, BISHOP);
+    addTargetBonus<C>(position, state, code, plain & (queens | (minors & state->undefendedMen[O])));
+    addPawnAttackPenalty<C>(state, code, square);
+    if (plain & queens) state->threats[C] += 1;
+    addKingAttack<C>(position, state, attacks, 3);
+    addLineTarget<C>(position, state, code, square, plain, ROOK, ANY_CODE);
+    addOpenFileBonus<C>(position, state, square);
+    addTrappedRookPenalty<C>(position, state, square, plain);
+    addSeventhRankBonus<C>(position, state, square, plain & majors, packScore(10, 30), packScore(20, 50));
+    addRookInFrontOfPasser<C>(position, state, square);
+    countEnemyHalf<C>(state, square);
+}
+
+// ---------------------------------------------------------------- queens
+
+template <int32_t C> void evaluateQueen(const Position* position, EvaluationState* state, int32_t square) {
+    constexpr int32_t O = 1 - C;
+    constexpr int32_t code = QUEEN + C;
+    const Bitboard rookLines = getRookAttacks(square, position->allPieces);
+    const Bitboard bishopLines = getBishopAttacks(square, position->allPieces);
+    const Bitboard attacks = rookLines | bishopLines;
+    state->queenAttacks[C] |= attacks;
+    addMobility<C>(state, attacks & state->mobilityArea[C], packScore(1, 2));
+    addHoleBonus<C>(state, attacks, square, packScore(2, 1), false);
+    addTargetBonus<C>(position, state, code, attacks & state->undefendedMen[O]);
+    addPawnAttackPenalty<C>(state, code, square);
+    addKingAttack<C>(position, state, attacks, 5);
+    addLineTarget<C>(position, state, code, square, rookLines, ROOK, codeBits(KNIGHT) | codeBits(BISHOP));
+    addLineTarget<C>(position, state, code, square, bishopLines, BISHOP, codeBits(KING) | codeBits(ROOK));
+    addSeventhRankBonus<C>(position, state, square, attacks & own<C>(position, ROOK), packScore(5, 25),
+                           packScore(15, 40));
+    countEnemyHalf<C>(state, square);
+}
+
+// ---------------------------------------------------------------- all pieces
+
+template <int32_t C> void evaluatePiecesOf(const Position* position, EvaluationState* state) {
+    Bitboard set;
+    int32_t s;
+    set = own<C>(position, KNIGHT);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateKnight<C>(position, state, s);
+    set = own<C>(position, BISHOP);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateBishop<C>(position, state, s);
+    set = own<C>(position, ROOK);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateRook<C>(position, state, s);
+    set = own<C>(position, QUEEN);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateQueen<C>(position, state, s);
+    if (own<C>(position, BISHOP)) evaluateBishopTraps<C>(position, state);
+}
+
+} // namespace
+
+void evaluatePieces(const Position* position, EvaluationState* state) {
+    evaluatePiecesOf<WHITE>(position, state);
+    evaluatePiecesOf<BLACK>(position, state);
+}
+
+void evaluateWhiteBishop(const Position* position, EvaluationState* state, int32_t square) {
+    evaluateBishop<WHITE>(position, state, square);
+}
+
+void evaluateWhiteKnight(const Position* position, EvaluationState* state, int32_t square) {
+    evaluateKnight<WHITE>(position, state, square);
+}
+
+void evaluateBlackKnight(const Position* position, EvaluationState* state, int32_t square) {
+    evaluateKnight<BLACK>(position, state, square);
+}
+
+void evaluateWhiteQueen(const Position* position, EvaluationState* state, int32_t square) {
+    evaluateQueen<WHITE>(position, state, square);
+}
+
+void evaluateBlackQueen(const Position* position, EvaluationState* state, int32_t square) {
+    evaluateQueen<BLACK>(position, state, square);
+}
+
+void evaluateWhiteBishopTraps(const Position* position, EvaluationState* state) {
+    evaluateBishopTraps<WHITE>(position, state);
+}
+
+void evaluateBlackBishopTraps(const Position* position, EvaluationState* state) {
+    evaluateBishopTraps<BLACK>(position, state);
+}
