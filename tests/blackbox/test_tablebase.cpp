@@ -1,0 +1,170 @@
+// Transcripts of damaged tablebase files: registration at start-up (-e)
+// prints one "***" line and ends the program with status 1, on standard
+// output in a batch run, on standard error and in the log file in UCI mode.
+#include "tests/blackbox/blackbox.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "tests/tablebase/emd_encoder.h"
+
+namespace {
+
+constexpr size_t KPK_WHITE = 81664;
+
+std::vector<uint8_t> pattern(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; i++) bytes[i] = uint8_t((i * 7 + i / 64) % 120);
+    return bytes;
+}
+
+void putBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int32_t i = 0; i < 4; i++) bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+}
+
+uint32_t headerSizeOf(const std::vector<uint8_t>& bytes) {
+    return uint32_t(bytes[64]) << 24 | uint32_t(bytes[65]) << 16 | uint32_t(bytes[66]) << 8 | bytes[67];
+}
+
+// A damaged file of the white-to-move side of kpk: its name in the
+// directory "tb", and its bytes made from a sound compressed file.
+struct DamagedFile {
+    const char* rowName;
+    const char* fileName;
+    std::function<std::vector<uint8_t>(std::vector<uint8_t>)> damage;
+    const char* line;
+};
+
+EmdEncodedFile soundKpk(const EmdEncoderOptions& options = {}) {
+    return encodeCompressedTable(pattern(KPK_WHITE), options);
+}
+
+std::function<std::vector<uint8_t>(std::vector<uint8_t>)> setByte(size_t at, uint8_t value, bool reseal) {
+    return [=](std::vector<uint8_t> bytes) {
+        bytes[at] = value;
+        if (reseal) resealCompressedHeader(bytes);
+        return bytes;
+    };
+}
+
+std::function<std::vector<uint8_t>(std::vector<uint8_t>)> setWord(size_t at, uint32_t value, bool reseal) {
+    return [=](std::vector<uint8_t> bytes) {
+        putBigEndian(bytes, at, value);
+        if (reseal) resealCompressedHeader(bytes);
+        return bytes;
+    };
+}
+
+const std::vector<DamagedFile>& damagedFiles() {
+    static const std::vector<DamagedFile> files = {
+        {"RawOneByteShort", "kpk.nbw", [](std::vector<uint8_t>) { return pattern(KPK_WHITE - 1); },
+         "*** tb/kpk.nbw corrupted 81664 81664 81663"},
+        {"BannerControlCharacter", "kpk.nbw.emd", setByte(20, 0x09, false),
+         "*** Unable to read tb/kpk.nbw.emd - read error"},
+        {"CutInFirst80Bytes", "kpk.nbw.emd",
+         [](std::vector<uint8_t> b) { b.resize(79); return b; },
+         "*** Unable to read tb/kpk.nbw.emd - read error"},
+        {"CutInHeader", "kpk.nbw.emd",
+         [](std::vector<uint8_t> b) { b.resize(headerSizeOf(b) - 1); return b; },
+         "*** Unable to read tb/kpk.nbw.emd - read error"},
+        {"HeaderBeyondFile", "kpk.nbw.emd", setWord(64, 0x7FFFFFF0u, false),
+         "*** Unable to read tb/kpk.nbw.emd - read error"},
+        {"Byte71Is23", "kpk.nbw.emd", setByte(71, 23, false),
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"FixedBytes", "kpk.nbw.emd", setByte(77, 0x41, false),
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"BlockSize2To17", "kpk.nbw.emd", setByte(70, 17, false),
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"HeaderBelow84", "kpk.nbw.emd", setWord(64, 83, false),
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"Checksum", "kpk.nbw.emd", setByte(85, 0x33, false),
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"BlockCountNegative", "kpk.nbw.emd", setWord(72, 0xFFFFFFF0u, true),
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"BlockCountHuge", "kpk.nbw.emd", setWord(72, 0x10000000u, true),
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"IncompleteCode", "kpk.nbw.emd",
+         [](std::vector<uint8_t>) {
+             std::vector<uint8_t> lengths(1024, 0);
+             lengths[0] = 1;
+             lengths[1] = 2;
+             EmdHeaderFields fields;
+             fields.blockCount = 10;
+             fields.numbers.assign(10, 100);
+             fields.numbers.push_back(KPK_WHITE - 9 * 8192);
+             fields.numbers.insert(fields.numbers.end(), 24, 1);
+             fields.codeLengthStream = writeBlockCodeLengths(lengths);
+             return writeCompressedHeader(fields);
+         },
+         "*** Unable to read tb/kpk.nbw.emd - file broken"},
+        {"RelativeOffsetsPast65535", "kqkr.nbw.emd",
+         [](std::vector<uint8_t>) {
+             // Eight stored blocks of 8192 bytes in the second half of a group.
+             EmdEncoderOptions options;
+             options.storeAll = true;
+             options.allowWideHalfGroups = true;
+             return encodeCompressedTable(pattern(1563735), options).bytes;
+         },
+         "*** Unable to read tb/kqkr.nbw.emd - file broken"},
+        {"BlockSize4096", "kpk.nbw.emd",
+         [](std::vector<uint8_t>) {
+             EmdEncoderOptions options;
+             options.blockBits = 12;
+             return soundKpk(options).bytes;
+         },
+         "*** tb/kpk.nbw.emd: Unsupported block size 4096"},
+        {"WrongDecodedSize", "kpk.nbw.emd",
+         [](std::vector<uint8_t>) { return encodeCompressedTable(pattern(KPK_WHITE + 1)).bytes; },
+         "*** tb/kpk.nbw.emd corrupted 81664 81664 81665"},
+        {"OtherNameVariant", "kpk_nbw.emd", setByte(71, 25, false),
+         "*** Unable to read tb/kpk_nbw.emd - file broken"},
+    };
+    return files;
+}
+
+template <size_t Row>
+void prepareDamagedFile(const std::string& directory) {
+    const DamagedFile& file = damagedFiles()[Row];
+    ASSERT_EQ(mkdir((directory + "/tb").c_str(), 0755), 0);
+    const std::vector<uint8_t> bytes = file.damage(soundKpk().bytes);
+    writeFile(directory + "/tb/" + file.fileName, std::string(bytes.begin(), bytes.end()));
+}
+
+template <size_t... Rows>
+std::vector<Transcript> damagedFileTranscripts(std::index_sequence<Rows...>) {
+    // A batch run: the line on standard output, before any self-test.
+    return {Transcript{damagedFiles()[Rows].rowName, {"-m", "-e", "tb"}, {}, {damagedFiles()[Rows].line}, 1,
+                       prepareDamagedFile<Rows>}...};
+}
+
+std::vector<Transcript> tablebaseTranscripts() {
+    return damagedFileTranscripts(std::make_index_sequence<17>());
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedTablebase, TranscriptTest, testing::ValuesIn(tablebaseTranscripts()),
+                         transcriptName);
+
+TEST(DamagedTablebase, RowsCoverTheTable) {
+    EXPECT_EQ(damagedFiles().size(), 17u);
+}
+
+// In UCI mode nothing but protocol reaches standard output: the line goes
+// to standard error and into the log, before any command is read.
+TEST(DamagedTablebase, UciModeLineOnStandardErrorAndLog) {
+    for (size_t row : {size_t(0), size_t(5)}) {
+        std::string directory = makeTemporaryDirectory();
+        ASSERT_FALSE(directory.empty());
+        if (row == 0) prepareDamagedFile<0>(directory);
+        if (row == 5) prepareDamagedFile<5>(directory);
+        RunResult result = runEngine(enginePath, {"-e", "tb"}, {"uci", "isready"}, directory, 20000);
+        const std::string line = std::string(damagedFiles()[row].line) + "\n";
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, line);
+        EXPECT_EQ(readFile(directory + "/corvane.log"), line);
+        removeDirectory(directory);
+    }
+}
+
+} // namespace
