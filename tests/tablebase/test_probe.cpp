@@ -452,3 +452,117 @@ TEST_F(PatternTables, KpkpWithEnPassant) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- damage found while probing
+
+namespace {
+
+constexpr uint64_t KPK_WHITE = 81664;
+
+// kpk, White to move, compressed: nine full blocks and one of 7936 bytes,
+// all stored but block 3, which is the given coded bytes (a literal 7 is
+// code 0, a match of 2 bytes from 5 back code 1).
+std::vector<uint8_t> kpkWithCodedBlock3(const std::vector<uint8_t>& block3) {
+    const std::vector<uint8_t> data = patternBytes(0, KPK_WHITE);
+    EmdHeaderFields fields;
+    fields.blockCount = 10;
+    for (int32_t block = 0; block < 10; block++) {
+        fields.numbers.push_back(block == 3 ? uint32_t(block3.size()) : block == 9 ? 7936 : 0);
+    }
+    fields.numbers.push_back(7936);
+    fields.numbers.push_back(5);
+    fields.numbers.insert(fields.numbers.end(), 23, 1);
+    std::vector<uint8_t> lengths(1024, 0);
+    lengths[7] = 1;
+    lengths[256 + 1] = 1;
+    fields.codeLengthStream = writeBlockCodeLengths(lengths);
+    std::vector<uint8_t> file = writeCompressedHeader(fields);
+    for (uint64_t block = 0; block < 10; block++) {
+        if (block == 3) {
+            file.insert(file.end(), block3.begin(), block3.end());
+        } else {
+            file.insert(file.end(), data.begin() + block * 8192, data.begin() + std::min(KPK_WHITE, (block + 1) * 8192));
+        }
+    }
+    return file;
+}
+
+TEST_F(Probe, DamageFoundWhileProbing) {
+    // A white pawn: kpk, White to move (the pawn's index is somewhere).
+    const char* fen = "8/8/8/4k3/8/8/3P4/3K4 w - - 0 1";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block3;
+        uint64_t cutTo; // 0: the file stays whole
+    };
+    const Case cases[] = {
+        {"a match before the start of the block", {0x40}, 0},
+        {"a stream past its bytes", {0x00, 0x00}, 0},
+        {"the file cut after registration", {0x00}, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = kpkWithCodedBlock3(c.block3);
+        ASSERT_TRUE(writeBytes(path("kpk.nbw.emd"), file));
+        ASSERT_EQ(initializeTablebases("."), 0);
+        EXPECT_EQ(readTablebaseEntry(1, 0, 8192 + 5), oneByteTablebaseValue(patternByte(8192 + 5)));
+        if (c.cutTo != 0) {
+            ASSERT_EQ(truncate(path("kpk.nbw.emd").c_str(), off_t(c.cutTo)), 0);
+            EXPECT_EQ(readTablebaseEntry(1, 0, 6 * 8192), TABLEBASE_NO_VALUE);
+        } else {
+            EXPECT_EQ(readTablebaseEntry(1, 0, 3 * 8192 + 100), TABLEBASE_NO_VALUE);
+        }
+        // The side is no longer registered: no result at the presence test.
+        EXPECT_FALSE(isTablebasePresent(1, 0));
+        EXPECT_EQ(probeFen(fen), TABLEBASE_NO_RESULT);
+        EXPECT_EQ(readTablebaseEntry(1, 0, 8192 + 5), oneByteTablebaseValue(patternByte(8192 + 5)));
+    }
+}
+
+// ---------------------------------------------------------------- a five-men table
+
+TEST_F(PatternTables, KpppkBothColours) {
+    // Three pawns of one side against a king: three men in the slots of one
+    // kind, the colours exchanged for Black's pawns. Only the entries the
+    // positions reach are written, into sparse files of the table's size.
+    const int32_t id = tableIdOf("kpppk");
+    const TablebaseDescriptor& descriptor = tablebaseDescriptors[id];
+    std::mt19937 random(5);
+    std::vector<Position> positions;
+    std::vector<std::pair<uint64_t, uint8_t>> entries[2];
+    std::vector<std::pair<int32_t, uint64_t>> expected; // side, index
+    while (positions.size() < 2000) {
+        const int32_t colour = int32_t(positions.size() % 2); // whose pawns
+        const char pawn = colour == 0 ? 'P' : 'p';
+        std::vector<std::pair<char, int32_t>> men = {{'K', int32_t(random() % 64)}, {'k', int32_t(random() % 64)}};
+        for (int32_t i = 0; i < 3; i++) men.push_back({pawn, int32_t(8 + random() % 48)});
+        const int32_t toMove = int32_t(random() % 2);
+        const std::string fen = fenOf(men, toMove);
+        if (!isValidFen(fen)) continue;
+        const Position position = positionOf(fen.c_str());
+        if (countBits(position.allPieces) != 5) continue;
+        PieceList lists[2] = {};
+        for (int32_t c = 0; c < 2; c++) {
+            Bitboard pawns = position.piecesOfCode[PAWN + c];
+            for (int32_t slot = 0; pawns; slot++) lists[c][PIECE_LIST_PAWNS + slot] = popHighestSquare(&pawns);
+            lists[c][PIECE_LIST_KING] = position.kingSquare[c];
+        }
+        const int32_t side = colour == 0 ? toMove : 1 - toMove;
+        const uint64_t index = descriptor.indexFunction[side](&lists[colour], &lists[1 - colour], NO_EN_PASSANT, colour);
+        ASSERT_LT(index, descriptor.entryCount[side]) << fen;
+        entries[side].push_back({index, uint8_t(patternByte(index))});
+        expected.push_back({side, index});
+        positions.push_back(position);
+    }
+    ASSERT_TRUE(writeSparse(path("kpppk.nbw"), descriptor.entryCount[0], entries[0]));
+    ASSERT_TRUE(writeSparse(path("kpppk.nbb"), descriptor.entryCount[1], entries[1]));
+    ASSERT_EQ(registerTablebasePath("."), 5);
+    ASSERT_EQ(initializeTablebases("."), 0);
+    for (size_t i = 0; i < positions.size(); i++) {
+        EXPECT_EQ(probeTablebase(&positions[i]),
+                  tablebaseValueScore(oneByteTablebaseValue(patternByte(expected[i].second))))
+            << "position " << i;
+    }
+}
+
+} // namespace
