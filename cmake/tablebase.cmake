@@ -9,6 +9,8 @@
 # when they run on their own.
 
 set(TABLEBASE_ENCODER_SOURCES ${CMAKE_SOURCE_DIR}/tests/tablebase/emd_encoder.cpp)
+# The encoder makes megabytes of fixtures: optimised in every build.
+set_source_files_properties(${TABLEBASE_ENCODER_SOURCES} PROPERTIES COMPILE_OPTIONS -O2)
 set(TBGEN_SOLVER_SOURCES ${CMAKE_SOURCE_DIR}/tests/tablebase/tbgen/retrograde.cpp)
 set(TABLEBASE_FIXTURES ${CMAKE_BINARY_DIR}/tablebase-fixtures)
 set(TABLEBASE_FIXTURE_TABLES "kqk krk kpk knk kbk kbnk kqkr")

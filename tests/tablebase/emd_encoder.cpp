@@ -310,10 +310,11 @@ static std::vector<EmdToken> tokeniseBlock(const uint8_t* block, uint32_t size,
     std::vector<EmdToken> tokens;
     uint32_t i = 0;
     bool lastIsMatch = false;
+    const bool literalsOnly = uint32_t(std::max(options.minimumMatch, 1)) > size;
     while (i < size) {
         uint32_t bestLength = 0;
         int32_t bestDistance = 0;
-        for (int32_t j = 0; j < 24; j++) {
+        for (int32_t j = 0; j < 24 && !literalsOnly && bestLength < size - i; j++) {
             const uint32_t d = distances[size_t(j)];
             if (d == 0 || d > i) {
                 continue;

@@ -45,6 +45,33 @@ inline const std::string& generatedTableDirectory() {
     return directory;
 }
 
+// The FEN text of men on squares (FEN letters), the side to move and the
+// en-passant square (-1 none).
+inline std::string fenOfMen(const std::vector<std::pair<char, int32_t>>& men, int32_t toMove,
+                            int32_t ep = -1) {
+    char board[64] = {};
+    for (auto [letter, square] : men) board[square] = letter;
+    std::string fen;
+    for (int32_t rank = 7; rank >= 0; rank--) {
+        int32_t empty = 0;
+        for (int32_t file = 0; file < 8; file++) {
+            const char c = board[rank * 8 + file];
+            if (c == 0) {
+                empty++;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty) fen += char('0' + empty);
+        if (rank) fen += '/';
+    }
+    fen += toMove == 0 ? " w - " : " b - ";
+    fen += ep < 0 ? std::string("-") : std::string{char('a' + ep % 8), char('1' + ep / 8)};
+    return fen + " 0 1";
+}
+
 // Every test starts and ends without registered tables; probing is off
 // again for the other tests of the program.
 class TablebaseFilesTest : public ::testing::Test {

@@ -95,18 +95,21 @@ TEST_F(BlockCache, LeastRecentlyUsedBlockGoes) {
         ASSERT_TRUE(initTablebaseCache(buffer.data(), buffer.size()));
         ASSERT_EQ(cacheBlockCount, n);
         for (uint32_t block = 0; block < n; block++) EXPECT_TRUE(readFromFile(block, 7));
-        EXPECT_FALSE(readFromFile(0, 100)); // a hit moves block 0 to the front
-        EXPECT_TRUE(readFromFile(5, 9));    // evicts block 1, the least recently used
-        EXPECT_EQ(cacheMruHead->block, 5u);
-        EXPECT_EQ(cacheLruTail->block, 2u);
-        EXPECT_TRUE(readFromFile(1, 3)); // evicts block 2
-        EXPECT_FALSE(readFromFile(0, 1));
-        EXPECT_TRUE(readFromFile(2, 3)); // evicts block 3
+        // Of n + 1 blocks read, the first one is gone.
+        EXPECT_TRUE(readFromFile(5, 9));
+        EXPECT_EQ(cacheLruTail->block, 1u);
+        EXPECT_TRUE(readFromFile(0, 100)); // evicts block 1
+        EXPECT_FALSE(readFromFile(2, 3));  // a hit moves block 2 to the front
+        EXPECT_TRUE(readFromFile(1, 3));   // evicts block 3, not 2
+        EXPECT_FALSE(readFromFile(4, 1));
+        EXPECT_TRUE(readFromFile(3, 2)); // evicts block 5
         // Blocks 1 and 33 share a chain.
-        EXPECT_TRUE(readFromFile(33, 5)); // evicts block 4
+        EXPECT_TRUE(readFromFile(33, 5)); // evicts block 0
         EXPECT_FALSE(readFromFile(1, 6));
         EXPECT_FALSE(readFromFile(33, 6));
-        EXPECT_TRUE(readFromFile(4, 0));
+        EXPECT_TRUE(readFromFile(0, 0)); // evicts block 2
+        EXPECT_EQ(cacheMruHead->block, 0u);
+        EXPECT_EQ(cacheLruTail->block, 4u);
         int32_t onList = 0;
         for (TablebaseCacheBlock* b = cacheMruHead; b != nullptr; b = b->next) onList++;
         EXPECT_EQ(onList, int32_t(n));

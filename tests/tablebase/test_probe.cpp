@@ -18,10 +18,14 @@
 
 namespace {
 
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-constexpr uint32_t SAMPLE_STEP = 1; // every position
+// Every position and every entry in the optimised builds; a sample in the
+// sanitizer and debug builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr uint32_t SAMPLE_STEP = 61;
+#elif defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t SAMPLE_STEP = 1;
 #else
-constexpr uint32_t SAMPLE_STEP = 13; // sanitizer and debug builds: a sample
+constexpr uint32_t SAMPLE_STEP = 13;
 #endif
 
 Position positionOf(const char* fen) {
@@ -33,33 +37,6 @@ Position positionOf(const char* fen) {
 int32_t probeFen(const char* fen) {
     const Position position = positionOf(fen);
     return probeTablebase(&position);
-}
-
-// The FEN of kings and men on squares (pieces as FEN letters), side to
-// move and en-passant square (-1 none).
-std::string fenOf(const std::vector<std::pair<char, int32_t>>& men, int32_t toMove, int32_t ep = -1) {
-    char board[64];
-    memset(board, 0, sizeof(board));
-    for (auto [letter, square] : men) board[square] = letter;
-    std::string fen;
-    for (int32_t rank = 7; rank >= 0; rank--) {
-        int32_t empty = 0;
-        for (int32_t file = 0; file < 8; file++) {
-            const char c = board[rank * 8 + file];
-            if (c == 0) {
-                empty++;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            fen += c;
-        }
-        if (empty) fen += char('0' + empty);
-        if (rank) fen += '/';
-    }
-    fen += toMove == 0 ? " w - " : " b - ";
-    fen += ep < 0 ? std::string("-") : std::string{char('a' + ep % 8), char('1' + ep / 8)};
-    return fen + " 0 1";
 }
 
 // Whether the men form a position of a game: no two on a square, pawns on
@@ -334,9 +311,10 @@ TEST_F(GeneratedTables, RawAndCompressedReadAlike) {
             ASSERT_TRUE(encoded.ok) << encoded.error;
             ASSERT_TRUE(writeBytes(compressed + "/" + file + ".emd", encoded.bytes));
             Side s{tableIdOf(name), side, {}};
-            for (uint64_t index = 0; index < bytes.size(); index++) {
-                s.raw.push_back(readTablebaseEntry(s.id, side, index));
-                ASSERT_EQ(s.raw.back(), oneByteTablebaseValue(int8_t(bytes[index])));
+            s.raw.assign(bytes.size(), 0);
+            for (uint64_t index = 0; index < bytes.size(); index += SAMPLE_STEP) {
+                s.raw[index] = readTablebaseEntry(s.id, side, index);
+                ASSERT_EQ(s.raw[index], oneByteTablebaseValue(int8_t(bytes[index])));
             }
             sides.push_back(std::move(s));
         }
@@ -344,7 +322,7 @@ TEST_F(GeneratedTables, RawAndCompressedReadAlike) {
     ASSERT_EQ(initializeTablebases(compressed.c_str()), 0);
     EXPECT_GT(compressedFileCount, 0);
     for (const Side& s : sides) {
-        for (uint64_t index = 0; index < s.raw.size(); index++) {
+        for (uint64_t index = 0; index < s.raw.size(); index += SAMPLE_STEP) {
             ASSERT_EQ(readTablebaseEntry(s.id, s.side, index), s.raw[index])
                 << tablebaseDescriptors[s.id].name << " side " << s.side << " index " << index;
         }
@@ -360,7 +338,7 @@ TEST_F(GeneratedTables, FourThreadsGetOneThreadValues) {
         const std::vector<char>& letters = materials[fens.size() % materials.size()];
         std::vector<std::pair<char, int32_t>> placed = {{'K', int32_t(random() % 64)}, {'k', int32_t(random() % 64)}};
         for (char letter : letters) placed.push_back({letter, int32_t(random() % 64)});
-        const std::string fen = fenOf(placed, int32_t(random() % 2));
+        const std::string fen = fenOfMen(placed, int32_t(random() % 2));
         if (isValidFen(fen)) fens.push_back(fen);
     }
     std::vector<Position> positions;
@@ -415,8 +393,8 @@ TEST_F(PatternTables, KpkpWithEnPassant) {
         if (men[0].second == ep || men[1].second == ep || men[0].second == behind || men[1].second == behind) {
             continue;
         }
-        const std::string withEp = fenOf(men, toMove, ep);
-        const std::string withoutEp = fenOf(men, toMove);
+        const std::string withEp = fenOfMen(men, toMove, ep);
+        const std::string withoutEp = fenOfMen(men, toMove);
         if (mover == passed || !isValidFen(withEp)) continue;
         ASSERT_EQ(positionOf(withEp.c_str()).enPassantSquare, ep) << withEp;
         const bool canTake = (file == passedFile + 1 || file + 1 == passedFile);
@@ -537,7 +515,7 @@ TEST_F(PatternTables, KpppkBothColours) {
         std::vector<std::pair<char, int32_t>> men = {{'K', int32_t(random() % 64)}, {'k', int32_t(random() % 64)}};
         for (int32_t i = 0; i < 3; i++) men.push_back({pawn, int32_t(8 + random() % 48)});
         const int32_t toMove = int32_t(random() % 2);
-        const std::string fen = fenOf(men, toMove);
+        const std::string fen = fenOfMen(men, toMove);
         if (!isValidFen(fen)) continue;
         const Position position = positionOf(fen.c_str());
         if (countBits(position.allPieces) != 5) continue;

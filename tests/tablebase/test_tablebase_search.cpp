@@ -15,29 +15,6 @@
 
 namespace {
 
-// A FEN text of kings and men (FEN letters on squares), no en passant.
-std::string fenOfMen(const std::vector<std::pair<char, int32_t>>& men, int32_t toMove) {
-    char board[64] = {};
-    for (auto [letter, square] : men) board[square] = letter;
-    std::string fen;
-    for (int32_t rank = 7; rank >= 0; rank--) {
-        int32_t empty = 0;
-        for (int32_t file = 0; file < 8; file++) {
-            const char c = board[rank * 8 + file];
-            if (c == 0) {
-                empty++;
-                continue;
-            }
-            if (empty) fen += char('0' + empty);
-            empty = 0;
-            fen += c;
-        }
-        if (empty) fen += char('0' + empty);
-        if (rank) fen += '/';
-    }
-    return fen + (toMove == 0 ? " w - - 0 1" : " b - - 0 1");
-}
-
 class TablebaseSearch : public TablebaseFilesTest {
 protected:
     void SetUp() override {
@@ -95,7 +72,7 @@ TEST_F(TablebaseSearch, SearchFindsTheTablesMates) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fen);
-        FixturePointer f = makeFixture(row.fen, SANITIZED_BUILD ? 8 : 12);
+        FixturePointer f = makeFixture(row.fen, 12);
         const Move best = runSearchFixture(f.get());
         EXPECT_NE(best, NO_MOVE);
         EXPECT_EQ(f->context.pvValue, row.score);
