@@ -2,6 +2,7 @@
 #include "board/fen.h"
 
 #include "board/io.h"
+#include "board/position.h"
 
 #include <cstdio>
 #include <cstring>
@@ -199,4 +200,12 @@ void writeFen(const Position* position, char* out) {
     }
     std::snprintf(p, static_cast<size_t>(FEN_TEXT_SIZE - (p - out)), " %" PRId32 " %" PRId32,
                   position->halfMoveClock, position->moveNumber);
+}
+
+int32_t readValidatedFen(const char* text, Position* position) {
+    if (readFen(text, position) != 0) {
+        return -1;
+    }
+    initializePosition(position);
+    return validatePosition(position) == POSITION_VALID ? 0 : -1;
 }

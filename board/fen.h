@@ -25,6 +25,11 @@ void initFenTables();
 // 1..100000.
 int32_t readFen(const char* text, Position* position);
 
+// Reads the FEN text with readFen, derives the position's fields and checks
+// that it is a position that may be set up and searched (validatePosition).
+// Returns 0 when it is, -1 otherwise.
+int32_t readValidatedFen(const char* text, Position* position);
+
 // Writes the FEN text of the position, ended by a zero byte, into out, which
 // must hold FEN_TEXT_SIZE bytes.
 void writeFen(const Position* position, char* out);

@@ -529,11 +529,7 @@ static int32_t checkGameFen(const GameRecord* game) {
         return 0;
     }
     Position position;
-    if (readFen(game->fen, &position) != 0) {
-        return -1;
-    }
-    initializePosition(&position);
-    return validatePosition(&position) == 0 ? 0 : -1;
+    return readValidatedFen(game->fen, &position);
 }
 
 // Where the movetext begins: after the tag lines, at the first empty line

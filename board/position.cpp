@@ -305,6 +305,10 @@ int32_t setupPositionFromFen(SearchContext* context, const char* fen) {
     int32_t result = readFen(fen, &context->position);
     resetSearchContext(context);
     context->startPosition = context->position;
+    // No game led to the position: no earlier key may count as a repetition.
+    for (int32_t i = 0; i < KEY_HISTORY_GAME; i++) {
+        context->keyHistory[i] = 0;
+    }
     return result;
 }
 

@@ -86,8 +86,9 @@ void setContextPosition(SearchContext* context, const Position* position);
 // After a position was placed: node count 0, initializePosition, the
 // default hash table, draw values 0, killer slots of plies 0..63 cleared.
 void resetSearchContext(SearchContext* context);
-// Sets the context up for a FEN text; returns readFen's result (0, or -1
-// for a malformed text, after which the position is not usable).
+// Sets the context up for a FEN text, with no game keys before it; returns
+// readFen's result (0, or -1 for a malformed text, after which the position
+// is not usable).
 int32_t setupPositionFromFen(SearchContext* context, const char* fen);
 
 // ---------------------------------------------------------------- move words

@@ -1,12 +1,7 @@
 # The search benchmark, in both builds: search_bench and search_bench32.
 # Tests: the two programs print the same bytes (Release), and the sanitizer
 # builds run it at depth 6.
-add_executable(search_bench ${CMAKE_SOURCE_DIR}/bench/search_bench.cpp)
-target_link_libraries(search_bench PRIVATE corvane_core)
-if(CORVANE_BUILD32)
-  add_executable(search_bench32 ${CMAKE_SOURCE_DIR}/bench/search_bench.cpp)
-  target_link_libraries(search_bench32 PRIVATE corvane_core32)
-endif()
+corvane_program_pair(search_bench ${CMAKE_SOURCE_DIR}/bench/search_bench.cpp)
 
 set(SEARCH_BENCH_TEST_DEPTH 9 CACHE STRING "Depth of the search benchmark test in the optimised build")
 if(CORVANE_SANITIZE)

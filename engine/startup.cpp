@@ -11,7 +11,9 @@
 #include "engine/coordination.h"
 #include "engine/evaluation.h"
 #include "engine/hash.h"
+#include "engine/moduletest.h"
 #include "engine/search.h"
+#include "engine/testsuite.h"
 #include "engine/uci.h"
 #include "tablebase/tablebase.h"
 
@@ -100,22 +102,14 @@ void initializeAllModules() {
 
 // ---------------------------------------------------------------- batch run
 
-// The module self-tests of -m. Returns 0 when all passed. The self-test
-// driver is not built yet, so there is nothing to run.
+// The module self-tests of -m. Returns 0 when all passed.
 static int32_t runSelfTestStep() {
-    return 0;
+    return runModuleTests();
 }
 
 // The test suite of -t. Returns 0, or -1 when the file cannot be opened.
-// The suite runner is not built yet; only its failure on an unreadable file
-// is in place.
 static int32_t runTestSuiteStep(const char* fileName) {
-    FILE* file = fopen(fileName, "r");
-    if (file == nullptr) {
-        return -1;
-    }
-    fclose(file);
-    return 0;
+    return runTestSuite(fileName);
 }
 
 static int32_t runBatch(const CommandLineOptions* options) {

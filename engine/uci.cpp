@@ -1,11 +1,16 @@
 // Xboard module: the UCI driver: command loop, options and protocol output.
 #include "engine/uci.h"
 
+#include "board/fen.h"
+#include "board/position.h"
 #include "board/tools.h"
 #include "engine/evaluation.h"
 #include "engine/hash.h"
+#include "engine/reporter.h"
 #include "engine/search.h"
+#include "tablebase/tablebase.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +18,11 @@
 #include <pthread.h>
 
 EngineStatus engineStatus;
+GameRecord uciGameRecord;
+SearchContext uciSearchContext;
+SearchTask uciSearchTask;
+int32_t previousMoveCount;
 
-int32_t optionNumberOfThreads = 1;
 int32_t optionNalimovCacheMb = 4;
 char optionNalimovPath[OPTION_TEXT_SIZE];
 
@@ -47,10 +55,30 @@ static const ValueOption valueOptions[] = {
 constexpr int32_t THREAT_LIMIT_ADVERTISED_MAX = 600;
 constexpr int32_t THREAT_LIMIT_MAX = 1100;
 
+// Clock record of each colour until the first "go" with clock data.
+constexpr TimeControl INITIAL_TIME_CONTROL = {0, 0, 0, 300000};
+// The fewest moves left of a moves-to-go control that the target and the
+// limit divide the clock by.
+constexpr int64_t MIN_MOVES_LEFT_TARGET = 2;
+constexpr int64_t MIN_MOVES_LEFT_LIMIT = 10;
+
 int32_t initXboardModule() {
+    engineStatus.timeControl[WHITE] = INITIAL_TIME_CONTROL;
+    engineStatus.timeControl[BLACK] = INITIAL_TIME_CONTROL;
+    engineStatus.timeMode = TIME_MODE_TIMED;
+    engineStatus.engineColour = WHITE;
     engineStatus.searching = 0;
     engineStatus.pondering = 0;
     engineStatus.bestMoveSent = 1;
+    engineStatus.analysing = 0;
+    engineStatus.ponderMove = NO_MOVE;
+    clearGameRecord(&uciGameRecord);
+    uciSearchContext.callback = reportSearchEvent;
+    uciSearchContext.ponderMode = 0;
+    uciSearchContext.previousMoveValue = 0;
+    uciSearchTask.context = &uciSearchContext;
+    uciSearchTask.kind = TASK_BEST_MOVE;
+    previousMoveCount = 1000;
     return 0;
 }
 
@@ -64,17 +92,21 @@ void unlockOutput() {
     pthread_mutex_unlock(&outputMutex);
 }
 
-void sendToGui(const char* format, ...) {
+void sendToGuiArguments(const char* format, va_list arguments) {
     char buffer[4096];
-    va_list arguments;
-    va_start(arguments, format);
     char* text = formatArguments(buffer, sizeof(buffer), format, arguments);
-    va_end(arguments);
     fprintf(stdout, "%s\n", text);
     fflush(stdout);
     if (text != buffer) {
         free(text);
     }
+}
+
+void sendToGui(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    sendToGuiArguments(format, arguments);
+    va_end(arguments);
 }
 
 void sendSpinOption(const char* name, int32_t defaultValue, int32_t min, int32_t max) {
@@ -195,29 +227,41 @@ static bool handleIsready(const char*) {
 
 static bool handleUcinewgame(const char*) {
     std::atomic_ref<uint8_t>(newGameFlag).store(1, std::memory_order_relaxed);
+    uciSearchContext.previousMoveValue = 0;
     return true;
 }
 
-// Options that a running search uses are changed only while no search
-// thread runs. No search threads exist yet, so there is nothing to wait for.
-static void waitForSearchToEnd() {}
+// Stops a running search and waits for its threads with the output mutex
+// released: slot 0's last event takes the mutex to print its best move.
+static void stopAndWaitForSearch() {
+    if (engineStatus.searching) {
+        stopSearchThreads();
+    }
+    unlockOutput();
+    waitForSearchThreads();
+    lockOutput();
+}
 
 static bool handleSetoption(const char* line) {
     char name[OPTION_TEXT_SIZE];
     char value[OPTION_TEXT_SIZE];
     parseSetoptionNameValue(line, name, value);
+    // The first four change state that a running search uses: they are
+    // applied only while no search thread runs.
     if (strcmp(name, "NalimovPath") == 0) {
-        waitForSearchToEnd();
+        stopAndWaitForSearch();
         snprintf(optionNalimovPath, sizeof(optionNalimovPath), "%s", value);
+        initializeTablebases(optionNalimovPath);
     } else if (strcmp(name, "NalimovCache") == 0) {
-        waitForSearchToEnd();
+        stopAndWaitForSearch();
         optionNalimovCacheMb = parseBoundedInt(value, 1, 1, 64);
+        setTablebaseCacheSize(optionNalimovCacheMb);
     } else if (strcmp(name, "Hash") == 0) {
-        waitForSearchToEnd();
+        stopAndWaitForSearch();
         setHashTableSizeMb(static_cast<uint32_t>(parseBoundedInt(value, 8, 8, 4096)));
     } else if (strcmp(name, "Number Of Threads") == 0) {
-        waitForSearchToEnd();
-        optionNumberOfThreads = parseBoundedInt(value, 1, 1, MAX_SEARCH_THREADS);
+        stopAndWaitForSearch();
+        setNumberOfThreads(parseBoundedInt(value, 1, 1, MAX_SEARCH_THREADS));
     } else if (strcmp(name, "Threat Limit") == 0) {
         storeShared(&threatLimit, parseBoundedInt(value, 1, DEFAULT_THREAT_LIMIT, THREAT_LIMIT_MAX));
     } else {
@@ -231,27 +275,277 @@ static bool handleSetoption(const char* line) {
     return true;
 }
 
-// "stop" and "ponderhit" act on the search; until the search threads exist
-// the driver is always idle with its best move reported.
+// ---------------------------------------------------------------- position
+
+Move parseCoordinateMove(const char* token) {
+    if (strlen(token) < 4) {
+        return NO_MOVE;
+    }
+    for (int32_t i = 0; i < 4; i += 2) {
+        if (token[i] < 'a' || token[i] > 'h' || token[i + 1] < '1' || token[i + 1] > '8') {
+            return NO_MOVE;
+        }
+    }
+    int32_t from = makeSquare(token[0] - 'a', token[1] - '1');
+    int32_t to = makeSquare(token[2] - 'a', token[3] - '1');
+    int32_t promotion = 0;
+    switch (token[4]) {
+    case 'q': case 'Q': promotion = QUEEN; break;
+    case 'r': case 'R': promotion = ROOK; break;
+    case 'b': case 'B': promotion = BISHOP; break;
+    case 'n': case 'N': promotion = KNIGHT; break;
+    default: break;
+    }
+    return packMove(from, to, promotion);
+}
+
+// True when the text reads as a FEN of a position that may be searched.
+static bool isValidFenText(const char* fen) {
+    Position position;
+    return readValidatedFen(fen, &position) == 0;
+}
+
+// The FEN text of a "position" line into fen (PGN_TAG_SIZE bytes): empty for
+// the start position. False when the line is refused.
+static bool readPositionFen(const char* line, const char* movesWord, char* fen) {
+    fen[0] = '\0';
+    const char* fenWord = findToken(line, "fen");
+    if (fenWord == nullptr) {
+        return true;
+    }
+    if (movesWord != nullptr && movesWord < fenWord) {
+        return false;
+    }
+    const char* start = fenWord + 3;
+    size_t length = movesWord != nullptr ? static_cast<size_t>(movesWord - start - 1) : strlen(start);
+    char text[UCI_LINE_SIZE];
+    if (length >= sizeof(text)) {
+        return false;
+    }
+    memcpy(text, start, length);
+    text[length] = '\0';
+    trimText(text);
+    if (strlen(text) > PGN_TAG_SIZE - 1 || !isValidFenText(text)) {
+        return false;
+    }
+    strcpy(fen, text);
+    return true;
+}
+
+// Appends the moves after "moves" to the game, up to the first malformed
+// or illegal one. Returns the number appended.
+static int32_t appendPositionMoves(const char* movesWord) {
+    int32_t count = 0;
+    char token[TOKEN_SIZE];
+    const char* rest = getNextToken(movesWord + 5, token, TOKEN_SIZE);
+    while (token[0] != '\0') {
+        Move move = parseCoordinateMove(token);
+        if (move == NO_MOVE || appendMoveToGame(&uciGameRecord, move) != 0) {
+            break;
+        }
+        count++;
+        rest = getNextToken(rest, token, TOKEN_SIZE);
+    }
+    return count;
+}
+
+void handlePosition(const char* line) {
+    const char* movesWord = findToken(line, "moves");
+    char fen[PGN_TAG_SIZE];
+    if (!readPositionFen(line, movesWord, fen)) {
+        printOrLog("### Position refused: %s ###\n", line);
+        return;
+    }
+    resetGameRecord(&uciGameRecord);
+    if (fen[0] != '\0') {
+        strcpy(uciGameRecord.fen, fen);
+        strcpy(uciGameRecord.setUp, "1");
+    }
+    if (movesWord == nullptr) {
+        return;
+    }
+    int32_t count = appendPositionMoves(movesWord);
+    // A game shorter by more than one move is a new game.
+    if (count < previousMoveCount - 1) {
+        std::atomic_ref<uint8_t>(newGameFlag).store(1, std::memory_order_relaxed);
+        uciSearchContext.previousMoveValue = 0;
+    }
+    previousMoveCount = count;
+}
+
+static bool handlePositionCommand(const char* line) {
+    handlePosition(line);
+    return true;
+}
+
+// ---------------------------------------------------------------- go
+
+// A clock value of "go": missing gives defaultValue, a negative value 0.
+static int64_t readClockValue(const char* line, const char* keyword, int64_t defaultValue) {
+    int64_t value = getIntegerAfterToken(line, keyword, defaultValue);
+    return value < 0 ? 0 : value > MAX_CLOCK_MS ? MAX_CLOCK_MS : value;
+}
+
+void readGoParameters(const char* line, int32_t moveNumber) {
+    uciSearchTask.kind = TASK_BEST_MOVE;
+    engineStatus.analysing = 0;
+    if (findToken(line, "depth") != nullptr || findToken(line, "nodes") != nullptr) {
+        engineStatus.timeMode = TIME_MODE_UNLIMITED;
+    } else if (findToken(line, "mate") != nullptr) {
+        int64_t moves = getIntegerAfterToken(line, "mate", 1);
+        uciSearchTask.kind = TASK_MATE;
+        uciSearchTask.mateMoves = static_cast<int32_t>(
+            moves < 1 ? 1 : moves > MAX_GO_MATE_MOVES ? MAX_GO_MATE_MOVES : moves);
+        engineStatus.timeMode = TIME_MODE_UNLIMITED;
+    } else if (findToken(line, "movetime") != nullptr) {
+        engineStatus.timeMode = TIME_MODE_TIMED;
+        for (TimeControl& control : engineStatus.timeControl) {
+            control.timeLeft = -1;
+            control.increment = readClockValue(line, "movetime", 5000);
+        }
+    } else if (findToken(line, "infinite") != nullptr) {
+        engineStatus.timeMode = TIME_MODE_UNLIMITED;
+        engineStatus.analysing = 1;
+    } else {
+        int64_t movesToGo = readClockValue(line, "movestogo", 0);
+        engineStatus.timeMode = TIME_MODE_TIMED;
+        TimeControl* white = &engineStatus.timeControl[WHITE];
+        TimeControl* black = &engineStatus.timeControl[BLACK];
+        white->timeLeft = readClockValue(line, "wtime", 1000);
+        white->increment = readClockValue(line, "winc", 0);
+        black->timeLeft = readClockValue(line, "btime", 1000);
+        black->increment = readClockValue(line, "binc", 0);
+        for (TimeControl& control : engineStatus.timeControl) {
+            control.movesPlayed = moveNumber - 1;
+            control.movesToGo = movesToGo > 0 ? movesToGo + moveNumber - 1 : 0;
+        }
+    }
+}
+
+// Moves left until the end of the moves-to-go control.
+static int64_t getMovesLeft(const TimeControl* control) {
+    return control->movesToGo - control->movesPlayed % control->movesToGo;
+}
+
+int64_t calculateTimeTarget(const TimeControl* control) {
+    if (control->timeLeft < 0) {
+        return 2 * control->increment;
+    }
+    if (control->movesToGo > 0) {
+        return control->timeLeft / std::max(getMovesLeft(control), MIN_MOVES_LEFT_TARGET);
+    }
+    if (control->increment > 0) {
+        return control->increment + control->timeLeft / 20;
+    }
+    return control->timeLeft / 30;
+}
+
+int64_t calculateTimeLimit(const TimeControl* control) {
+    if (control->timeLeft < 0) {
+        return control->increment;
+    }
+    if (control->movesToGo > 0) {
+        return control->timeLeft * 5 / std::max(getMovesLeft(control), MIN_MOVES_LEFT_LIMIT);
+    }
+    int64_t a = std::max(control->timeLeft + control->increment - 2250, control->timeLeft / 10);
+    int64_t b = control->increment + control->timeLeft / 4;
+    return std::min(a, b);
+}
+
+// 95 % of an allocated time, at least 1 ms.
+static int64_t scaleAllocatedTime(int64_t milliseconds) {
+    return std::max<int64_t>(1, milliseconds * 95 / 100);
+}
+
+void allocateSearchTime(SearchContext* context) {
+    if (engineStatus.timeMode != TIME_MODE_TIMED) {
+        context->timeTarget = 0;
+        context->timeLimit = 0;
+        return;
+    }
+    const TimeControl* control = &engineStatus.timeControl[engineStatus.engineColour];
+    context->timeTarget = scaleAllocatedTime(calculateTimeTarget(control));
+    context->timeLimit = scaleAllocatedTime(calculateTimeLimit(control));
+}
+
+void handleGo(const char* line) {
+    // The task and the driver's context change only once no thread of the
+    // last search runs. Without a search (idle, or its best move held back)
+    // slot 0 has printed its last event, and the other threads take no lock,
+    // so they are joined with the mutex held.
+    if (engineStatus.searching) {
+        stopAndWaitForSearch();
+    } else {
+        waitForSearchThreads();
+    }
+    engineStatus.searching = 1;
+    SearchContext* context = &uciSearchContext;
+    setupPositionFromGame(context, &uciGameRecord);
+    // A search that registers no move (a mate search without a mate)
+    // reports from these.
+    context->bestMove = NO_MOVE;
+    context->pv.length = 0;
+    context->pvValue = 0;
+    context->iterationDepth = 0;
+    context->selDepth = 0;
+    context->tbHits = 0;
+    engineStatus.engineColour = context->position.activeColor;
+    readGoParameters(line, context->position.moveNumber);
+    uint8_t ponder = findToken(line, "ponder") != nullptr;
+    context->ponderMode = ponder;
+    engineStatus.pondering = ponder;
+    allocateSearchTime(context);
+    engineStatus.bestMoveSent = 0;
+    context->drawValue[WHITE] = 0;
+    context->drawValue[BLACK] = 0;
+    startSearchThreads(&uciSearchTask);
+}
+
+static bool handleGoCommand(const char* line) {
+    handleGo(line);
+    return true;
+}
+
+// ---------------------------------------------------------------- stop, ponderhit, quit
+
+// True in the state after a search that ended by itself while its best move
+// is held back.
+static bool isBestMoveHeldBack() {
+    return !engineStatus.searching && !engineStatus.bestMoveSent;
+}
+
 static bool handleStop(const char*) {
     if (engineStatus.searching) {
-        engineStatus.pondering = 0;
-    } else if (engineStatus.bestMoveSent) {
+        stopSearchThreads();
+    } else if (isBestMoveHeldBack()) {
+        reportBestMove(getMainSearchContext());
+    } else {
         sendToGui("readyok");
     }
-    // Held back (searching 0, bestMoveSent 0): the reporter prints the held
-    // back best move; it comes with the search.
     return true;
 }
 
 static bool handlePonderhit(const char*) {
-    // Pondering turns into an ordinary search; in the held-back state the
-    // reporter prints the held back best move. Both come with the search.
-    engineStatus.pondering = 0;
+    if (engineStatus.pondering) {
+        engineStatus.pondering = 0;
+        SearchContext* main = getMainSearchContext();
+        uint8_t timeUp = std::atomic_ref<uint8_t>(main->timeUp).load(std::memory_order_relaxed);
+        uint8_t unstable =
+            std::atomic_ref<uint8_t>(main->unstable).load(std::memory_order_relaxed);
+        if (timeUp && !unstable) {
+            setTerminateFlags();
+        } else {
+            clearPonderModeAllThreads();
+        }
+    } else if (isBestMoveHeldBack()) {
+        reportBestMove(getMainSearchContext());
+    }
     return true;
 }
 
 static bool handleQuit(const char*) {
+    // The process ends without waiting for the threads.
+    stopSearchThreads();
     return false;
 }
 
@@ -266,10 +560,10 @@ static const UciCommand uciCommands[] = {
     {"isready", handleIsready},
     {"ucinewgame", handleUcinewgame},
     {"setoption", handleSetoption},
-    // "position" comes here with the driver's game record.
+    {"position", handlePositionCommand},
     {"stop", handleStop},
     {"ponderhit", handlePonderhit},
-    // "go" comes here with the search threads.
+    {"go", handleGoCommand},
     {"quit", handleQuit},
 };
 

@@ -78,26 +78,16 @@ void removeDirectory(const std::string& directory) {
     std::filesystem::remove_all(directory, error);
 }
 
-std::string readFile(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return "<missing>";
+std::vector<std::string> outputLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        lines.push_back(output.substr(start, end - start));
+        start = end + 1;
     }
-    std::string text;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        text.append(buffer, count);
-    }
-    fclose(file);
-    return text;
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    return lines;
 }
 
 // ---------------------------------------------------------------- processes
@@ -141,6 +131,11 @@ bool startEngine(EngineProcess* process, const char* program,
             close(descriptor);
         }
         signal(SIGPIPE, SIG_DFL);
+        // "quit" and the end of input end the program without joining its
+        // search threads, by design: under ThreadSanitizer that is no fault.
+        std::string sanitizerOptions = getenv("TSAN_OPTIONS") != nullptr ? getenv("TSAN_OPTIONS") : "";
+        sanitizerOptions += (sanitizerOptions.empty() ? "" : ":") + std::string("report_thread_leaks=0");
+        setenv("TSAN_OPTIONS", sanitizerOptions.c_str(), 1);
         if (chdir(directory.c_str()) == 0) {
             execv(program, argv.data());
         }
@@ -290,6 +285,143 @@ RunResult runEngine(const char* program, const std::vector<std::string>& argumen
     }
     writeAll(&process, text, timeoutMs);
     return finishEngine(&process, timeoutMs);
+}
+
+// ---------------------------------------------------------------- protocol
+
+const char* const MOVE_PATTERN = "[a-h][1-8][a-h][1-8][qrbn]?";
+
+static const std::regex& infoPattern() {
+    static const std::string move = MOVE_PATTERN;
+    static const std::regex pattern(
+        "info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ score (cp -?\\d+|mate -?\\d+) "
+        "tbhits \\d+( pv " + move + "( " + move + "){0,7})?"
+        "|info depth \\d+ seldepth \\d+ currmove " + move + " currmovenumber \\d+"
+        "|info time \\d+ nodes \\d+ nps \\d+ hashfull \\d+ tbhits \\d+");
+    return pattern;
+}
+
+bool isInfoLine(const std::string& line) {
+    return line.rfind("info ", 0) == 0 && std::regex_match(line, infoPattern());
+}
+
+bool isProtocolLine(const std::string& line) {
+    static const std::string move = MOVE_PATTERN;
+    static const std::regex other("id name Corvane [0-9][0-9.]*|id author .+|option name .+|uciok|"
+                                  "readyok|bestmove (" + move + "( ponder " + move + ")?|0000)");
+    return isInfoLine(line) || std::regex_match(line, other);
+}
+
+// ---------------------------------------------------------------- sessions
+
+int64_t steadyNowMs() {
+    return nowMs();
+}
+
+bool openSession(Session* session, const char* program, const std::vector<std::string>& arguments) {
+    session->directory = makeTemporaryDirectory();
+    session->started = !session->directory.empty() &&
+                       startEngine(&session->process, program, arguments, session->directory);
+    return session->started;
+}
+
+void say(Session* session, const std::string& line) {
+    EXPECT_TRUE(sendLine(&session->process, line)) << "could not send: " << line;
+}
+
+std::string nextLine(Session* session, int timeoutMs, bool* got) {
+    std::string line;
+    *got = readLine(&session->process, &line, timeoutMs);
+    if (!*got) {
+        return "";
+    }
+    if (!isProtocolLine(line)) {
+        session->faults.push_back("not a protocol line: \"" + line + "\"");
+    }
+    if (line.rfind("bestmove", 0) == 0 &&
+        (session->lines.empty() || session->lines.back().rfind("info depth ", 0) != 0)) {
+        session->faults.push_back("bestmove without an info depth line before it: " + line);
+    }
+    session->lines.push_back(line);
+    return line;
+}
+
+std::string awaitLine(Session* session, const std::string& pattern, int timeoutMs,
+                      std::vector<std::string>* before) {
+    std::regex expected(pattern);
+    int64_t deadline = nowMs() + timeoutMs;
+    for (;;) {
+        int64_t left = deadline - nowMs();
+        bool got = false;
+        std::string line = left > 0 ? nextLine(session, static_cast<int>(left), &got) : "";
+        if (!got) {
+            ADD_FAILURE() << "no line matching \"" << pattern << "\" within " << timeoutMs << " ms";
+            return "";
+        }
+        if (std::regex_match(line, expected)) {
+            return line;
+        }
+        if (!isInfoLine(line)) {
+            ADD_FAILURE() << "\"" << line << "\" while waiting for \"" << pattern << "\"";
+            return "";
+        }
+        if (before != nullptr) {
+            before->push_back(line);
+        }
+    }
+}
+
+void expectOnlyInfoFor(Session* session, int durationMs, std::vector<std::string>* collected) {
+    int64_t deadline = nowMs() + durationMs;
+    for (int64_t left = durationMs; left > 0; left = deadline - nowMs()) {
+        bool got = false;
+        std::string line = nextLine(session, static_cast<int>(left), &got);
+        if (!got) {
+            continue;
+        }
+        EXPECT_TRUE(isInfoLine(line)) << "\"" << line << "\" came within " << durationMs << " ms";
+        if (collected != nullptr) {
+            collected->push_back(line);
+        }
+    }
+}
+
+void expectReady(Session* session, int timeoutMs) {
+    say(session, "isready");
+    awaitLine(session, "readyok", timeoutMs);
+}
+
+int closeSession(Session* session, bool quit, int timeoutMs) {
+    if (!session->started) {
+        return -1;
+    }
+    if (quit) {
+        sendLine(&session->process, "quit");
+    }
+    RunResult result = finishEngine(&session->process, timeoutMs);
+    // Lines that came after the last one read.
+    size_t start = 0;
+    while (start < result.output.size()) {
+        size_t end = result.output.find('\n', start);
+        std::string line = result.output.substr(start, end == std::string::npos ? end : end - start);
+        if (!isProtocolLine(line)) {
+            session->faults.push_back("not a protocol line: \"" + line + "\"");
+        }
+        session->lines.push_back(line);
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    EXPECT_FALSE(result.timedOut) << "the program did not end";
+    EXPECT_EQ(result.errors, "") << "standard error";
+    for (const std::string& fault : session->faults) {
+        ADD_FAILURE() << fault;
+    }
+    session->faults.clear();
+    removeDirectory(session->directory);
+    session->started = false;
+    return result.status;
 }
 
 // ---------------------------------------------------------------- transcripts

@@ -24,6 +24,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/files.h"
+
 extern const char* enginePath;      // absolute path of the program under test
 extern const char* otherEnginePath; // absolute path of a program to compare with, or null
 
@@ -105,8 +107,53 @@ RunResult runEngine(const char* program, const std::vector<std::string>& argumen
                     const std::vector<std::string>& input, const std::string& directory,
                     int timeoutMs);
 
-// Reads a file whole ("<missing>" when it cannot be opened).
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text);
+// ---------------------------------------------------------------- protocol
+
+// Coordinate move text as the engine writes it (promotions in lower case).
+extern const char* const MOVE_PATTERN;
+// True when the line is one the engine may write on standard output in UCI
+// mode: "id", "option", "uciok", "readyok", the three "info" lines and
+// "bestmove".
+bool isProtocolLine(const std::string& line);
+bool isInfoLine(const std::string& line);
+
+// ---------------------------------------------------------------- sessions
+
+// A conversation with a running engine, step by step. Every line read is
+// kept and checked: it must be a protocol line, and a "bestmove" must come
+// directly after an "info depth" line.
+struct Session {
+    EngineProcess process;
+    std::string directory;
+    std::vector<std::string> lines; // everything read so far
+    std::vector<std::string> faults; // protocol faults seen
+    bool started = false;
+};
+
+// Starts the program in a fresh temporary directory.
+bool openSession(Session* session, const char* program,
+                 const std::vector<std::string>& arguments = {});
+void say(Session* session, const std::string& line);
+// The next line within the timeout ("" with *got false when none came).
+std::string nextLine(Session* session, int timeoutMs, bool* got);
+// Reads until a line matches the pattern (whole line) and returns it; lines
+// before it must be "info" lines. A test failure when another line comes
+// first or none matches within the timeout (then "" is returned).
+std::string awaitLine(Session* session, const std::string& pattern, int timeoutMs,
+                      std::vector<std::string>* before = nullptr);
+// For the whole duration only "info" lines arrive (they are collected).
+void expectOnlyInfoFor(Session* session, int durationMs,
+                       std::vector<std::string>* collected = nullptr);
+// Sends "isready" and expects "readyok" next, with only "info" lines before.
+void expectReady(Session* session, int timeoutMs = 5000);
+// Sends "quit" (unless quit is false), closes the input and returns the exit
+// status; removes the directory. Adds the protocol faults as test failures.
+int closeSession(Session* session, bool quit = true, int timeoutMs = 10000);
+
+// Milliseconds of a steady clock.
+int64_t steadyNowMs();
+
+// The lines of an output text, without their line breaks.
+std::vector<std::string> outputLines(const std::string& output);
 
 #endif

@@ -24,18 +24,6 @@ const std::string TWO_WINS_AND_ONE_UNFINISHED = game("A", "B", "1-0", "1. e4 e5 
                                                 game("C", "D", "1-0", "1. e4 c5 1-0") +
                                                 game("E", "F", "*", "1. d4 *");
 
-std::vector<std::string> outputLines(const std::string& output) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < output.size()) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        lines.push_back(output.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The last lines of the output are these.
 void expectLastLines(const RunResult& result, const std::vector<std::string>& expected) {
     std::vector<std::string> lines = outputLines(result.output);

@@ -73,8 +73,6 @@ std::vector<Transcript> uciTranscripts() {
         {"TablebasePathAloneStaysInUciMode", {"-e", "/nonexistent"}, {"uci"}, uciAnswer()},
         {"EvaluationOnlyAloneStaysInUciMode", {"-d"}, {"uci"}, uciAnswer()},
         {"MissingSuiteFileFails", {"-t", "/nonexistent.pgn"}, {"uci"}, {}, 255},
-        {"ModuleTestBatchRun", {"-m"}, {"uci"}, {"Main thread terminated."}, 0, nullptr,
-         expectEmptyLog},
     };
 }
 

@@ -27,19 +27,6 @@ namespace {
 
 typedef std::vector<Move> MoveVector;
 
-std::unique_ptr<SearchContext> makeContext(const char* fen) {
-    ensureModulesInitialized();
-    std::unique_ptr<SearchContext> context(new SearchContext());
-    EXPECT_EQ(setupPositionFromFen(context.get(), fen), 0) << fen;
-    return context;
-}
-
-std::string fenOf(const Position* position) {
-    char fen[FEN_TEXT_SIZE];
-    writeFen(position, fen);
-    return fen;
-}
-
 std::string textOf(Move move) {
     char text[MOVE_TEXT_SIZE];
     return moveToCoordinateText(move, text);
@@ -401,7 +388,7 @@ class PerftTest : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftTest, StagedListsReachTheReferenceCounts) {
     const PerftCase& c = GetParam();
-    std::unique_ptr<SearchContext> context = makeContext(c.fen);
+    std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
     PerftWalk walk(context.get());
     int32_t depth = c.depth - PERFT_DEPTH_REDUCTION;
     EXPECT_EQ(walk.count(depth), c.counts[depth - 1]) << c.fen << " depth " << depth;
@@ -507,14 +494,14 @@ TEST(Movegeneration, HistoryIndex) {
         {"4k3/8/8/8/8/8/NNNNNNNN/NN2K3 w - - 0 1", "a1b3", 17 + 16384 + 7 * 64},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         EXPECT_EQ(getHistoryIndex(uciMove(c.move), &context->position), c.index) << c.fen;
     }
 }
 
 TEST(Movegeneration, HistoryScoreReadsZeroWithoutTable) {
     std::unique_ptr<SearchContext> context =
-        makeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        contextFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     Move move = uciMove("g1f3");
     history[getHistoryIndex(move, &context->position)] = 100;
@@ -596,7 +583,7 @@ TEST(Movegeneration, CapturesAndQuietMovesWithTheirValues) {
          "e1d2:-24000 e1f1:-24000 e1d1:-24000 e1c1:-24000"},
     };
     for (const GeneratorCase& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);
         generateCaptures(&list);
         EXPECT_EQ(valuedText(list.moves, list.count), c.captures) << c.fen;
@@ -611,7 +598,7 @@ TEST(Movegeneration, CapturesAndQuietMovesWithTheirValues) {
 
 TEST(Movegeneration, QuietMovesFollowTheHistory) {
     std::unique_ptr<SearchContext> context =
-        makeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        contextFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(uciMove("d2d4"), &context->position)] = 500;
     history[getHistoryIndex(uciMove("e2e4"), &context->position)] = 500;
@@ -643,7 +630,7 @@ TEST(Movegeneration, HashMoveIsLeftOut) {
         {"r6k/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8n", "b7a8q b7b8q", nullptr},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         StagedMoveList list = rootList(context.get(), nullptr, uciMove(c.hashMove));
         generateCaptures(&list);
         EXPECT_EQ(plainText(MoveVector(list.moves, list.moves + list.count)), c.captures) << c.fen;
@@ -690,7 +677,7 @@ TEST(Movegeneration, Evasions) {
          "h8h7:-24000 h8g7:-24000 c7c8r:-27996 c7c8b:-27997 c7c8n:-27998 c7c8q:-28000"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         Move hashMove = c.hashMove ? uciMove(c.hashMove) : NO_MOVE;
         StagedMoveList list;
         memset(&list, 0, sizeof list);
@@ -727,7 +714,7 @@ TEST(Movegeneration, Checks) {
         {"4k3/8/8/8/8/8/4n3/4RK2 w - - 0 1", false, ""},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);
         generateCaptures(&list);
         generateChecks(&list, c.includeCaptures);
@@ -747,7 +734,7 @@ TEST(Movegeneration, SeventhRankPawnPushes) {
         {"4k3/8/8/8/8/p6p/8/4K3 b - - 0 1", nullptr, "h3h2 a3a2"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         StagedMoveList list =
             rootList(context.get(), nullptr, c.hashMove ? uciMove(c.hashMove) : NO_MOVE);
         generateSeventhRankPawnPushes(&list);
@@ -779,7 +766,7 @@ TEST(Movegeneration, PiecesReachingSquare) {
         {"4k2q/8/8/8/8/8/8/4K3 b - - 0 1", F8, BLACK, (1ULL << E8) | (1ULL << H8)},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         EXPECT_EQ(getPiecesReachingSquare(&context->position, c.square, c.color), c.men)
             << c.fen << " square " << c.square;
     }
@@ -834,7 +821,7 @@ TEST(StagedMoveList, KillerStage) {
          nullptr, "e5e6:3", 31},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         for (int32_t i = 0; i < 4; i++) {
             const Killer& k = c.killers[i];
             context->plies[0].killerMoves[i] =
@@ -873,7 +860,7 @@ TEST(StagedMoveList, StageOrder) {
          "b7b8r:-27996 b7b8b:-27997 b7b8n:-27998 a4b5:1"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);
         MoveVector moves = drainList(&list);
         std::string text = valuedText(moves);
@@ -904,7 +891,7 @@ TEST(StagedMoveList, QuiescenceAndCheckLists) {
         {"4k3/8/P7/8/8/8/8/4K2R w K - 0 1", 3, "e1d1:4 h1h8:-24000 a6a7:-24000"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         Position* position = &context->position;
         PlyRecord* record = &context->plies[0];
         record->killerMoves[0] = packMoveWithValue(E1, D1, 0, WHITE_KING);
@@ -941,7 +928,7 @@ TEST(StagedMoveList, LegalMoves) {
         {"7k/5Q2/8/8/8/8/8/4K3 b - - 0 1", ""},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         context->historyTables[0] = nullptr;
         // Killers that fit the start position: [0] and [1] are cleared
         // before the moves are generated, so they change nothing.
@@ -965,7 +952,7 @@ TEST(StagedMoveList, LegalMoves) {
 // over.
 TEST(StagedMoveList, CapacityIsGuarded) {
     std::unique_ptr<SearchContext> context =
-        makeContext("kQ4Q1/3Q4/Q4Q1Q/N1Q4Q/Q3Q3/Q5Q1/3Q3R/BQ3Q1K w - - 0 1");
+        contextFromFen("kQ4Q1/3Q4/Q4Q1Q/N1Q4Q/Q3Q3/Q5Q1/3Q3R/BQ3Q1K w - - 0 1");
     Position* position = &context->position;
     ASSERT_GT(position->pieceCount[WHITE], MAX_ATTACK_SETS);
     StagedMoveList list = rootList(context.get(), nullptr, NO_MOVE);

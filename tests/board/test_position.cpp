@@ -28,14 +28,6 @@ protected:
     static void SetUpTestSuite() { ensureModulesInitialized(); }
 };
 
-// A context set up for the FEN text, heap-allocated since it is large.
-std::unique_ptr<SearchContext> contextFromFen(const char* fen) {
-    auto context = std::make_unique<SearchContext>();
-    std::memset(context.get(), 0, sizeof(SearchContext));
-    EXPECT_EQ(setupPositionFromFen(context.get(), fen), 0) << fen;
-    return context;
-}
-
 // A move in a position and what a function gives for it.
 struct MoveCase {
     const char* fen;
@@ -200,6 +192,9 @@ TEST_F(PositionTest, SetupPositionFromFen) {
                 EXPECT_EQ(killer, 0x5a5a5a5au) << "ply " << ply;
             }
         }
+    }
+    for (int32_t i = 0; i < KEY_HISTORY_GAME; i++) {
+        EXPECT_EQ(context->keyHistory[i], 0u) << "game entry " << i;
     }
     EXPECT_EQ(setupPositionFromFen(context.get(), "8/8/8/8/8/8/8 w - - 0 1"), -1);
 }

@@ -15,19 +15,6 @@ namespace {
 
 constexpr int32_t BITBASE_BITS = 64 * KING_PAWN_BITBASE_WORDS;
 
-std::unique_ptr<SearchContext> makeContext(const char* fen) {
-    ensureModulesInitialized();
-    std::unique_ptr<SearchContext> context(new SearchContext());
-    EXPECT_EQ(setupPositionFromFen(context.get(), fen), 0) << fen;
-    return context;
-}
-
-std::string fenOf(const Position* position) {
-    char fen[FEN_TEXT_SIZE];
-    writeFen(position, fen);
-    return fen;
-}
-
 // The position with every man mirrored file-wise (a <-> h), or with the
 // colours exchanged (ranks mirrored, s ^ 56, and the other side to move).
 Position mirroredPosition(const Position& position, bool exchangeColors) {
@@ -80,7 +67,7 @@ TEST(Bitbase, IndexNormalisation) {
         {"7k/8/8/8/8/8/8/7K b - - 0 1", A1, A8, BITBASE_NO_PAWN, BITBASE_NO_PAWN},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         EXPECT_EQ(getBitbaseIndex(&context->position),
                   combineBitbaseIndex(c.king, c.otherKing, c.pawn, c.otherPawn))
             << c.fen;
@@ -107,7 +94,7 @@ TEST(Bitbase, KingPawnEndings) {
         {"8/8/8/8/4p3/8/8/K5qk w - - 0 1", false},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         EXPECT_EQ(isKingPawnEnding(&context->position), c.ending) << c.fen;
     }
 }
@@ -150,7 +137,7 @@ TEST(Bitbase, ProbeValues) {
         {"8/8/3k4/8/8/3K4/8/8 w - - 0 1", 0},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<SearchContext> context = makeContext(c.fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(c.fen);
         const Position& position = context->position;
         ASSERT_TRUE(isKingPawnEnding(&position)) << c.fen;
         EXPECT_EQ(probeEndgameBitbase(&position), c.value) << c.fen;
@@ -166,7 +153,7 @@ TEST(Bitbase, ProbeValues) {
 // that stays a king-and-pawn ending draws.
 TEST(Bitbase, OnlyTheRookPromotionWins) {
     for (const char* fen : {"8/5P1k/7p/7K/8/8/8/8 w - - 0 1", "8/6P1/7k/7p/7K/8/8/8 w - - 0 1"}) {
-        std::unique_ptr<SearchContext> context = makeContext(fen);
+        std::unique_ptr<SearchContext> context = contextFromFen(fen);
         StagedMoveList moves;
         generateLegalMoves(context.get(), &moves);
         int32_t promotions = 0;
@@ -195,7 +182,7 @@ TEST(Bitbase, OnlyTheRookPromotionWins) {
 // After h2-h4 the table would call the position lost for Black; the capture
 // g4xh3 en passant leaves a drawn king against king and pawn.
 TEST(Bitbase, EnPassantCaptureSavesTheDraw) {
-    std::unique_ptr<SearchContext> context = makeContext("8/k7/8/8/6p1/8/7P/7K w - - 0 1");
+    std::unique_ptr<SearchContext> context = contextFromFen("8/k7/8/8/6p1/8/7P/7K w - - 0 1");
     makeMove(context.get(), packMove(H2, H4, 0));
     EXPECT_EQ(context->position.enPassantSquare, H3);
     EXPECT_FALSE(isKingPawnEnding(&context->position));

@@ -15,6 +15,7 @@
 #include "board/tools.h"
 #include "engine/book.h"
 #include "tests/book_files.h"
+#include "tests/files.h"
 #include "tests/log_directory.h"
 #include "tests/support.h"
 
@@ -22,28 +23,6 @@ namespace {
 
 using bookfiles::Entry;
 using bookfiles::moveWord;
-
-std::string readBytes(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
-        return "<missing>";
-    }
-    std::string bytes;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        bytes.append(buffer, count);
-    }
-    fclose(file);
-    return bytes;
-}
-
-void writeText(const char* path, const std::string& text) {
-    FILE* file = fopen(path, "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-}
 
 // The key of the position after the coordinate moves from the start.
 uint64_t keyAfter(std::initializer_list<const char*> moves) {
@@ -82,15 +61,15 @@ protected:
     // Writes games.pgn (unless pgn is null) and builds its book as the batch
     // run does; keeps the output and the two files.
     int32_t build(const char* pgn) {
-        if (pgn != nullptr) writeText("games.pgn", pgn);
+        if (pgn != nullptr) writeFile("games.pgn", pgn);
         testing::internal::CaptureStdout();
         BookWriter book;
         int32_t status = writeOpeningBook(&book, "games.pgn", BOOK_PLY_LIMIT);
         output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(book.indexFile, nullptr);
         EXPECT_EQ(book.movesFile, nullptr);
-        index = readBytes("games.pgn.idx");
-        moves = readBytes("games.pgn.mov");
+        index = readFile("games.pgn.idx");
+        moves = readFile("games.pgn.mov");
         return status;
     }
     int32_t build(const std::string& pgn) { return build(pgn.c_str()); }
@@ -256,8 +235,8 @@ TEST_F(Book, KeysOfOneHomeSlotChainThroughOverflowRecords) {
     EXPECT_EQ(book.moveRecordCount, 4);
     ASSERT_EQ(closeBookFiles(&book), 0);
 
-    index = readBytes("games.pgn.idx");
-    moves = readBytes("games.pgn.mov");
+    index = readFile("games.pgn.idx");
+    moves = readFile("games.pgn.mov");
     ASSERT_EQ(index.size(), 160144u);
     bookfiles::IndexRecord home = bookfiles::indexRecordAt(index, 5 * 16);
     EXPECT_EQ(home.key, 5u);
@@ -385,7 +364,7 @@ TEST_F(Book, WritesFailingOnTheFullDevice) {
         unlink("games.pgn.idx");
         unlink("games.pgn.mov");
         ASSERT_EQ(symlink("/dev/full", c.fullFile), 0);
-        writeText("games.pgn", c.pgn);
+        writeFile("games.pgn", c.pgn);
         testing::internal::CaptureStdout();
         BookWriter book;
         int32_t status = writeOpeningBook(&book, "games.pgn", BOOK_PLY_LIMIT);
@@ -441,15 +420,15 @@ TEST_F(Book, RecordsPastTheOffsetLimitAreRefused) {
 
 TEST_F(Book, FilesAreNamedAfterTheBaseName) {
     ASSERT_EQ(mkdir("sub", 0755), 0);
-    writeText("sub/a.pgn", TWO_WINS);
+    writeFile("sub/a.pgn", TWO_WINS);
     testing::internal::CaptureStdout();
     BookWriter book;
     EXPECT_EQ(writeOpeningBook(&book, "sub/a.pgn", BOOK_PLY_LIMIT), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(readBytes("a.pgn.idx").size(), 160112u);
-    EXPECT_EQ(readBytes("a.pgn.mov").size(), 64u);
-    EXPECT_EQ(readBytes("sub/a.pgn"), TWO_WINS);
-    EXPECT_EQ(readBytes("sub/a.pgn.idx"), "<missing>");
+    EXPECT_EQ(readFile("a.pgn.idx").size(), 160112u);
+    EXPECT_EQ(readFile("a.pgn.mov").size(), 64u);
+    EXPECT_EQ(readFile("sub/a.pgn"), TWO_WINS);
+    EXPECT_EQ(readFile("sub/a.pgn.idx"), "<missing>");
 }
 
 } // namespace

@@ -111,6 +111,9 @@ TEST_F(EvaluationDriverTest, SmallSteps) {
         {12, "6k1/8/8/8/8/8/r7/6K1 w - - 0 1", -10, -15, "second rank attacked"},
         {12, "6k1/5ppp/5PPP/8/8/8/5PPP/6K1 w - - 0 1", 10, 15, "black pawns stuck"},
         {12, "4k3/8/8/8/8/6K1/r7/8 w - - 0 1", 0, 0, "king off its back rank"},
+        // f2 and h2 stand behind their own pawns, g2 behind a black knight
+        // that attacks none of them.
+        {12, "6k1/8/8/8/8/5PnP/5PPP/6K1 w - - 0 1", -10, -15, "pawns stuck behind men of both colours"},
         // One minor piece: 1 x (10 - 12) / 4 truncates to 0.
         {13, "4k3/8/8/8/8/8/2PP4/1N2K3 w - - 0 1", 0, 0, "space truncated towards zero"},
         // Two: 4 x (10 - 12) / 4.
@@ -118,11 +121,50 @@ TEST_F(EvaluationDriverTest, SmallSteps) {
         // c3 and c2 behind c4 count twice: 4 x (13 - 11) / 4.
         {13, "1n2k3/8/8/8/2P5/8/8/1N2K3 w - - 0 1", 2, 0, "space behind a pawn"},
         {13, "4k3/8/8/8/2P5/8/8/4K3 w - - 0 1", 0, 0, "no minor pieces"},
+        {13, "2b1k3/8/8/8/8/8/2PP4/2B1K3 w - - 0 1", -2, 0, "bishops are minor pieces"},
+        // c4 and e4, attacked by d5 (and by d3): white 12 - d3 - 2 + d2 = 10,
+        // black 12 - d5 + d6 + d7 = 13: 4 x (10 - 13) / 4.
+        {13, "1n2k3/8/8/3p4/8/3P4/8/1N2K3 w - - 0 1", -3, 0, "squares attacked by pawns"},
+        // c4 and c3 behind c5 count twice, c2 does not; black loses d6 to
+        // the pawn: 4 x (14 - 11) / 4.
+        {13, "1n2k3/8/8/2P5/8/8/8/1N2K3 w - - 0 1", 3, 0, "one or two squares behind a pawn"},
+        // Nd4 alone attacks e6 and f5; c6 is attacked by both knights and
+        // stays black's: 4 x (12 - 10) / 4.
+        {13, "1n2k3/8/8/8/3N4/8/8/4K3 w - - 0 1", 2, 0, "squares attacked by both sides"},
     };
     for (const Case& c : cases) {
         int32_t value = term(c.step, c.fen);
         EXPECT_EQ(getOpeningScore(value), c.opening) << c.why;
         EXPECT_EQ(getEndgameScore(value), c.endgame) << c.why;
+    }
+}
+
+// The tempo acts on both halves: with symmetric pawns and rooks (phase 213,
+// scale 16) the value is (10 x 213 x 16 + 20 x 43 x 16) / 4096.
+TEST_F(EvaluationDriverTest, TempoInBothHalves) {
+    EXPECT_EQ(evaluate("r3k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w - - 0 1"), 11);
+    EXPECT_EQ(evaluate("r3k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 b - - 0 1"), 11);
+    // Pawns only (phase 256): the endgame half alone, 10.
+    EXPECT_EQ(evaluate("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1"), 10);
+}
+
+// King safety counts for a king whose opponent has a queen and at least
+// three men besides pawns, its king included.
+TEST_F(EvaluationDriverTest, KingSafetyActive) {
+    const struct {
+        const char* fen;
+        uint8_t white, black;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/q3K3 w - - 0 1", 0, 0},
+        {"4k3/8/8/8/8/8/8/qn2K3 w - - 0 1", 1, 0},
+        {"4k3/8/8/8/8/8/8/rn2K3 w - - 0 1", 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1, 1},
+    };
+    for (const auto& c : cases) {
+        Position position = positionFromFen(c.fen);
+        EvaluationState state = evaltest::runStepsThrough(3, &position, &caches_);
+        EXPECT_EQ(state.kingSafetyActive[WHITE], c.white) << c.fen;
+        EXPECT_EQ(state.kingSafetyActive[BLACK], c.black) << c.fen;
     }
 }
 

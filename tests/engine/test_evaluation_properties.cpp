@@ -73,6 +73,31 @@ TEST_F(EvaluationPropertiesTest, MirroredAndCachedAlikeOverRandomPlacements) {
     report("random placements");
 }
 
+// evaluatePosition runs the steps in their order: its value and record are
+// those of the step functions run one by one (the attack maps before and
+// after king safety, the queen attacks before the passed pawns).
+TEST_F(EvaluationPropertiesTest, TheStepsInTheirOrderGiveTheEvaluation) {
+    int64_t differ = 0, count = 0;
+    std::string first;
+    auto compare = [&](Position* position) {
+        count++;
+        EvaluationState whole{};
+        cold_.forget(position);
+        int32_t value = evaluatePosition(position, &whole, cold_.pawn.get(), cold_.shelter.get());
+        cold_.forget(position);
+        EvaluationState steps = evaltest::runStepsThrough(14, position, &cold_);
+        int32_t stepValue = isBitbaseDraw(position) ? 0 : getFinalScore(position, &steps);
+        std::string fault = value != stepValue ? "value " + std::to_string(value) + " steps " +
+                                                     std::to_string(stepValue)
+                                               : evaltest::firstRecordDifference(whole, steps, false, false);
+        if (isBitbaseDraw(position)) fault = value == 0 ? "" : "a bitbase draw scores " + std::to_string(value);
+        if (!fault.empty() && differ++ == 0) first = evaltest::fenOf(position) + ": " + fault;
+    };
+    evaltest::walkReferencePositions(2, compare);
+    evaltest::playRandomGames(31, 40, compare);
+    EXPECT_EQ(differ, 0) << differ << " of " << count << "; first " << first;
+}
+
 // The colour-mirrored twin of a position evaluates the same also in
 // positions picked for the rules that choose one square of a set.
 TEST_F(EvaluationPropertiesTest, MirroredPicksOfOneSquare) {

@@ -92,7 +92,46 @@ TEST_F(PawnStructureTest, PawnSets) {
         {"4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1", "e3 unsafe", &EvaluationState::pawnAttackReach, WHITE,
          squares({D3, F3})},
         {reach, "pawn attacks", &EvaluationState::pawnAttacks, WHITE, squares({D3, F3, E4, G4})},
+        // e3 is attacked by d4 and defended by f2: e2 may step there, but
+        // not cross it to e4; f2 reaches f3 and f4.
+        {"4k3/8/8/8/3p4/8/4PP2/4K3 w - - 0 1", "no double step over an attacked square",
+         &EvaluationState::pawnAttackReach, WHITE, squares({D3, F3, E3, G3, D4, F4, E4, G4, E5, G5})},
         {reach, "black pawn attacks", &EvaluationState::pawnAttacks, BLACK, squares({C4, E4})},
+        // d4 is in the span of e6 and beside e4; e4 has e6 in front of it.
+        {"4k3/8/4p3/8/3PP3/8/8/4K3 w - - 0 1", "no candidate with an enemy pawn in front",
+         &EvaluationState::candidatePawns, WHITE, squares({D4})},
+        // e3 stands beside d3 but behind e4.
+        {"4k3/8/8/8/4P3/3PP3/8/4K3 w - - 0 1", "no candidate behind an own pawn", &EvaluationState::candidatePawns,
+         WHITE, 0},
+        {"4k3/4p3/4P3/3P4/8/8/8/4K3 w - - 0 1", "blocked chain on rank 6", &EvaluationState::blockedChainPawns,
+         WHITE, squares({E6})},
+        {"4k3/8/8/4p3/4P3/3P4/8/4K3 w - - 0 1", "no blocked chain on rank 4", &EvaluationState::blockedChainPawns,
+         WHITE, 0},
+        {"4k3/3p4/4p3/4P3/3P4/8/8/4K3 w - - 0 1", "no blocked chain in the span of d7",
+         &EvaluationState::blockedChainPawns, WHITE, 0},
+        {"4k3/8/4p3/4Pp2/3P4/8/8/4K3 w - - 0 1", "no blocked chain beside f5", &EvaluationState::blockedChainPawns,
+         WHITE, 0},
+        {"4k3/8/4p3/4P3/8/8/8/4K3 w - - 0 1", "no blocked chain undefended", &EvaluationState::blockedChainPawns,
+         WHITE, 0},
+        // b4 would step from b3 only over a5's reach; b3 is weak.
+        {"4k3/8/8/P7/8/1P6/8/4K3 w - - 0 1", "no double step from rank 3", &EvaluationState::weakPawns, WHITE,
+         squares({B3})},
+        // c3 is attacked by b4, so c2 cannot double-step to c4 beside d4.
+        {"4k3/8/8/8/1p1P4/8/2P5/4K3 w - - 0 1", "double step over an attacked square", &EvaluationState::weakPawns,
+         WHITE, squares({C2})},
+        // b4 beside c4 holds a pawn, of either colour.
+        {"4k3/8/8/8/1pP5/1P6/8/4K3 w - - 0 1", "step square held by a black pawn", &EvaluationState::weakPawns,
+         WHITE, squares({B3})},
+        {"4k3/8/8/8/1PP5/1P6/8/4K3 w - - 0 1", "step square held by a white pawn", &EvaluationState::weakPawns,
+         WHITE, squares({B3})},
+        // d5 and f5 attack e4 together but are not defended.
+        {"4k3/8/8/3p1p2/8/4P3/8/4K3 w - - 0 1", "no shadow of undefended pawns", &EvaluationState::chainShadow,
+         WHITE, 0},
+        // e4 lies in the attack span of d3.
+        {"4k3/8/4p3/3p1p2/8/3P4/8/4K3 w - - 0 1", "no shadow in the own span", &EvaluationState::chainShadow,
+         WHITE, 0},
+        // d4 lies behind the black pawn d3 (as black sees it).
+        {"4k3/8/8/8/8/3p4/3P4/4K3 w - - 0 1", "no hole behind a black pawn", &EvaluationState::holes, WHITE, 0},
     };
     for (const Case& c : cases) {
         EvaluationState state = structureOf(c.fen);
@@ -105,6 +144,10 @@ TEST_F(PawnStructureTest, PawnPlayAndWeights) {
     EXPECT_EQ(chain.pawnPlay[WHITE], 1);   // the blocked chain pawn
     EXPECT_EQ(chain.pawnPlay[BLACK], 0);
     EXPECT_EQ(structureOf("4k3/8/8/8/8/8/8/4K3 w - - 0 1").pawnPlay[WHITE], 0);
+    EXPECT_EQ(structureOf("4k3/8/8/8/8/8/P7/4K3 w - - 0 1").pawnPlay[WHITE], 1);   // a passed pawn
+    EvaluationState candidate = structureOf("4k3/8/p7/8/PP6/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(candidate.pawnPlay[WHITE], 1);   // the candidate b4 alone
+    EXPECT_EQ(candidate.pawnPlay[BLACK], 0);
 
     // e4 (light) is rammed by e5 and counts twice; d4 is dark.
     EvaluationState s = structureOf("4k3/8/8/4p3/3PP3/8/8/4K3 w - - 0 1");
@@ -112,6 +155,12 @@ TEST_F(PawnStructureTest, PawnPlayAndWeights) {
     EXPECT_EQ(s.pawnWeightDark[WHITE], 5);
     EXPECT_EQ(s.pawnWeightLight[BLACK], 0);
     EXPECT_EQ(s.pawnWeightDark[BLACK], 10);
+
+    // Only an enemy pawn in front doubles the weight: e3 (dark) 3, e4
+    // (light) 5.
+    EvaluationState doubled = structureOf("4k3/8/8/8/4P3/4P3/8/4K3 w - - 0 1");
+    EXPECT_EQ(doubled.pawnWeightLight[WHITE], 5);
+    EXPECT_EQ(doubled.pawnWeightDark[WHITE], 3);
 }
 
 TEST_F(PawnStructureTest, StructureScores) {
@@ -142,6 +191,18 @@ TEST_F(PawnStructureTest, StructureScores) {
         // exposed: +24/21.
         {"4k3/8/8/p1p5/1P6/P7/8/4K3 w - - 0 1", 39, 33, "unsupported candidate"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, "no pawns"},
+        // c3 weak, not isolated (d5), exposed: -19/-18.
+        {"4k3/8/8/3P4/8/2P5/8/4K3 w - - 0 1", -19, -18, "backward and exposed"},
+        // c3 now has c6 in front: -13/-12; c6 weak, isolated, not exposed:
+        // +16/14 for white; the candidate d5 is attacked by c6 and not
+        // defended: no bonus.
+        {"4k3/8/2p5/3P4/8/2P5/8/4K3 w - - 0 1", 3, 2, "backward, not exposed"},
+        // b4 supported (a2, c2 against a5, c5) but attacked twice and not
+        // defended: no bonus; a5 +10/12, c5 +16/14 for white.
+        {"4k3/8/8/p1p5/1P6/8/P1P5/4K3 w - - 0 1", 26, 26, "candidate supported, not defended"},
+        // b4 defended by a3 against a5, but a5 and c6 outnumber a3: no bonus;
+        // b4 connected +5; a5 +10/12, c6 isolated and exposed +24/21.
+        {"4k3/8/2p5/p7/1P6/P7/8/4K3 w - - 0 1", 39, 33, "candidate defended, not supported"},
     };
     for (const Case& c : cases) {
         int32_t score = structureScore(c.fen);
@@ -250,6 +311,60 @@ TEST_F(PawnStructureTest, PassedPawnTerms) {
         {"5k2/3K4/4P3/8/8/8/8/8 b - - 0 1", 116, 563, 116, "king beside the pawn"},
         // The king escorts c5 (black has no pawn play): unstoppable 0/241.
         {"8/2K5/4k3/2P5/8/8/8/8 b - - 0 1", 58, 289, 58, "escorting king"},
+        // Below, a pawn on the fifth rank has a = 6 and e = 100 before the
+        // king terms. Ke7 defends d6, d7 and d8; black has a king and a
+        // knight: f = 121, e = 100 + 36*5 - 24*1 + 20a + a = 382: 56 / 180.
+        {"8/4K3/8/3P4/8/8/8/k6n w - - 0 1", 56, 180, 180, "path free and defended"},
+        // Ra6 attacks d6, which Kc5 defends; d7, d8 are not defended:
+        // f = 118, e = 100 + 36*5 - 24*1 + 12a + a = 334: 55 / 153.
+        {"8/8/r7/2KP4/8/8/8/7k w - - 0 1", 55, 153, 153, "attacked squares defended"},
+        // Ke8 attacks d7 and d8, which nothing defends: f = 121,
+        // e = 100 + 36*2 - 24*5 + 8a + a = 106: 56 / 50.
+        {"4k3/8/8/3P4/8/8/8/K6n w - - 0 1", 56, 50, 56, "path attacked by the king"},
+        // A queen behind the pawn attacks the whole path: f = 112,
+        // e = 100 + 36*4 - 24*4 + 8a + a = 202: 52 / 88.
+        {"7k/8/8/3P4/8/8/7K/3q4 w - - 0 1", 52, 88, 88, "queen behind the pawn"},
+        // With the kings on h8 and h2, e = 100 + 36*4 - 24*4 = 148 before the
+        // path terms. Rd1 stops at Nd3, though Bf7 attacks d5: the path is
+        // free: f = 115, e = 148 + 16a + a = 250: 53 / 112.
+        {"7k/5b2/8/3P4/8/3N4/7K/3r4 w - - 0 1", 53, 112, 112, "rook behind another man"},
+        // Nd8 stands on the path: f = 121, e = 148 + 8a + a = 202: 56 / 95.
+        {"3n3k/8/8/3P4/8/8/7K/8 w - - 0 1", 56, 95, 95, "black man on the path"},
+        // Nd6 blocks the pawn: no path terms, e = 148: 56 / 69.
+        {"7k/8/3n4/3P4/8/8/7K/8 w - - 0 1", 56, 69, 69, "square in front held"},
+        // Rd8 keeps the pawn from being unstoppable and takes the +a away:
+        // f = 124, e = 148 + 16a = 244: 58 / 118.
+        {"3R3k/8/8/3P4/8/8/7K/8 w - - 0 1", 58, 118, 118, "own man on the path"},
+        // c5 and d5 side by side, each +20*3: d5 e = 184 + 16a + a + 60
+        // = 346, c5 e = 160 + 16a + a + 60 = 322: 56 + 56 / 163 + 152.
+        {"8/8/8/2PP4/8/8/7K/k6n w - - 0 1", 112, 315, 163, "pawns side by side"},
+        // d5 defended by c4: e = 184 + 16a + a + 12*3 = 322: 56 / 152; c4
+        // (a = 2): e = 50 + 12*4 - 8*5 + 16a + a = 92: 18 / 43.
+        {"8/8/8/3P4/2P5/8/7K/k6n w - - 0 1", 74, 195, 152, "passer defended by a pawn"},
+        // A rook's pawn against a lone knight: f = 121, e = 100 + 36*5
+        // - 24*7 + 16a + a = 214, + 214/4 = 267: 56 / 126.
+        {"8/8/8/P7/8/8/7K/k6n w - - 0 1", 56, 126, 126, "rook's pawn against a knight"},
+        // Against a rook and a knight the rook counts: f = 115, e = 214
+        // - 214/4 = 161: 53 / 72.
+        {"8/8/8/P7/8/8/7K/k5rn w - - 0 1", 53, 72, 72, "rook's pawn against a rook and a knight"},
+        // Against a queen, which attacks a8: f = 112, e = 100 + 36*5 - 24*7
+        // + 8a + a = 166, - 166/4 = 125: 52 / 54.
+        {"8/8/8/P7/8/8/7K/k6q w - - 0 1", 52, 54, 52, "rook's pawn against a queen"},
+        // Ke7 on the stop square (a = 12): e = 170 + 0 - 48*6 = -118;
+        // -118*124/256 truncates to -57.
+        {"8/4k3/4P3/8/8/8/8/K7 w - - 0 1", 116, -57, 116, "negative endgame value"},
+        // Kd8 is two squares from e6: not beside the pawn, and no escort
+        // from the back rank. a = 12, f = 124, e = 170 + 72*2 - 48*1, the
+        // path e7, e8 free and defended by the king: + 20a + a = 518:
+        // 116 / 250.
+        {"3K4/8/4P3/6k1/8/8/8/8 b - - 0 1", 116, 250, 250, "king two squares from the pawn"},
+        // Ka7 stands on the rook file: not unstoppable. e = 170 + 72*2 - 0,
+        // no path terms (a7 is held): 116 / 152.
+        {"8/K7/P1k5/8/8/8/8/8 w - - 0 1", 116, 152, 152, "king on the rook file"},
+        // Kd6 is beside e5 but two squares from e8; it would escort the pawn,
+        // but black has the candidate b5: not unstoppable. e = 100 + 36*2
+        // - 24*1 + 16a + a = 250: 58 / 121.
+        {"8/8/3K2k1/pp2P3/8/P7/8/8 w - - 0 1", 58, 121, 121, "escort against pawn play"},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);
@@ -287,6 +402,16 @@ TEST_F(PawnStructureTest, KingEscortingPawn) {
         // Black mirrored.
         {"8/8/8/8/2pK4/8/2k5/8 w - - 0 1", C4, BLACK, false},
         {"8/8/8/8/2p5/4K3/2k5/8 w - - 0 1", C4, BLACK, true},
+        // A rook's pawn with the king on rank 6.
+        {"8/8/1K6/P7/8/8/8/7k w - - 0 1", A5, WHITE, false},
+        // The king on rank 5, ahead of c4.
+        {"8/8/8/2K5/2P5/8/8/7k w - - 0 1", C4, WHITE, false},
+        // The king three and four squares from the pawn.
+        {"8/2K5/8/8/2P5/8/8/7k w - - 0 1", C4, WHITE, false},
+        {"8/2K5/8/8/8/2P5/8/7k w - - 0 1", C3, WHITE, false},
+        // The defending king next to the pawn, black to move, the own king
+        // next to it too.
+        {"8/8/2K5/2P5/1k6/8/8/8 b - - 0 1", C5, WHITE, true},
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);

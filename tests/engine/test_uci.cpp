@@ -2,6 +2,7 @@
 
 #include "engine/evaluation.h"
 #include "engine/hash.h"
+#include "engine/coordination.h"
 #include "engine/uci.h"
 #include "engine/search.h"
 #include "tests/support.h"
@@ -17,10 +18,13 @@ ptrdiff_t tokenOffset(const char* text, const char* word) {
     return found == nullptr ? -1 : found - text;
 }
 
-// Output of one command line handled by the loop's dispatcher.
+// Output of one command line handled by the loop's dispatcher, which holds
+// the output mutex for it as the loop does.
 std::string outputOf(const char* line, bool* running = nullptr) {
     testing::internal::CaptureStdout();
+    lockOutput();
     bool result = handleUciCommand(line);
+    unlockOutput();
     fflush(stdout);
     if (running != nullptr) {
         *running = result;
@@ -196,7 +200,7 @@ protected:
         for (int i = 0; i < OPTION_COUNT; i++) {
             saved[i] = *optionGlobal(i);
         }
-        savedThreads = optionNumberOfThreads;
+        savedThreads = numberOfThreads;
         savedCache = optionNalimovCacheMb;
         strcpy(savedPath, optionNalimovPath);
         savedHashBits = sharedHashTable.bits;
@@ -206,7 +210,7 @@ protected:
         for (int i = 0; i < OPTION_COUNT; i++) {
             *optionGlobal(i) = saved[i];
         }
-        optionNumberOfThreads = savedThreads;
+        numberOfThreads = savedThreads;
         optionNalimovCacheMb = savedCache;
         strcpy(optionNalimovPath, savedPath);
         if (sharedHashTable.bits != savedHashBits) {
@@ -229,9 +233,9 @@ TEST_F(XboardCommands, SetoptionStoresBoundedValues) {
         int32_t* variable;
         int32_t expected;
     } cases[] = {
-        {"setoption name Number Of Threads value 0", &optionNumberOfThreads, 1},
-        {"setoption name Number Of Threads value 9", &optionNumberOfThreads, 4},
-        {"setoption name Number Of Threads value 3", &optionNumberOfThreads, 3},
+        {"setoption name Number Of Threads value 0", &numberOfThreads, 1},
+        {"setoption name Number Of Threads value 9", &numberOfThreads, 4},
+        {"setoption name Number Of Threads value 3", &numberOfThreads, 3},
         {"setoption name Value Knight Opening value 1000", &valueKnightOpening, 371},
         {"setoption name Value Knight Opening value 0", &valueKnightOpening, 338},
         {"setoption name Value Knight Opening value 300", &valueKnightOpening, 304},

@@ -1,0 +1,343 @@
+// Dialogues of play over UCI with the real program: "position", "go" in all
+// its kinds, "stop", "ponderhit", options during a search, and the bytes of
+// both builds compared.
+#include "tests/blackbox/blackbox.h"
+#include "tests/blackbox/referee.h"
+#include "bench/search_positions.h"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Sanitizer builds run several times slower: their time limits are longer
+// and the tests of tiny clocks are left out.
+#ifdef CORVANE_SANITIZER_BUILD
+constexpr int TIME_SCALE = 8;
+constexpr bool optimisedBuild = false;
+#else
+constexpr int TIME_SCALE = 1;
+constexpr bool optimisedBuild = true;
+#endif
+
+// A dialogue is a list of steps:
+//   "> line"       send the line
+//   "< regex"      the next line that is not an "info" line matches (10 s)
+//   "<N regex"     the same within N ms (scaled in sanitizer builds)
+//   "~N"           only "info" lines for N ms
+//   "pause N"      the same for N ms scaled like the time limits: time for
+//                  a search to end by itself
+//   "legal P"      the last line awaited is a legal "bestmove" in the
+//                  position P (the text after "position")
+//   "log N"        the log file holds N "###" lines
+// The session ends with "quit" and must exit with status 0; every line must
+// be a protocol line and every "bestmove" follow an "info depth" line.
+struct Dialogue {
+    const char* name;
+    bool needsSearch; // passes only once the real search is built
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const Dialogue& dialogue, std::ostream* out) {
+    *out << dialogue.name;
+}
+
+int32_t countLogRefusals(const std::string& directory) {
+    std::string log = readFile(directory + "/corvane.log");
+    int32_t count = 0;
+    for (size_t at = log.find("###"); at != std::string::npos; at = log.find("\n###", at + 1)) {
+        count++;
+    }
+    return count;
+}
+
+void runDialogue(const std::vector<std::string>& steps, const std::vector<std::string>& arguments = {}) {
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath, arguments));
+    std::string last;
+    for (const std::string& step : steps) {
+        SCOPED_TRACE(step);
+        if (step.rfind("> ", 0) == 0) {
+            say(&session, step.substr(2));
+        } else if (step.rfind("<", 0) == 0) {
+            size_t blank = step.find(' ');
+            int timeout = blank > 1 ? std::stoi(step.substr(1, blank - 1)) * TIME_SCALE : 10000 * TIME_SCALE;
+            last = awaitLine(&session, step.substr(blank + 1), timeout);
+        } else if (step.rfind("~", 0) == 0) {
+            expectOnlyInfoFor(&session, std::stoi(step.substr(1)));
+        } else if (step.rfind("pause ", 0) == 0) {
+            expectOnlyInfoFor(&session, std::stoi(step.substr(6)) * TIME_SCALE);
+        } else if (step.rfind("legal ", 0) == 0) {
+            std::string why;
+            EXPECT_TRUE(isLegalBestMoveIn(step.substr(6), last, &why)) << why;
+        } else if (step.rfind("log ", 0) == 0) {
+            EXPECT_EQ(countLogRefusals(session.directory), std::stoi(step.substr(4)));
+        } else {
+            ADD_FAILURE() << "unknown step";
+        }
+        if (testing::Test::HasFatalFailure()) {
+            break;
+        }
+    }
+    EXPECT_EQ(closeSession(&session), 0);
+}
+
+class DialogueTest : public testing::TestWithParam<Dialogue> {};
+
+TEST_P(DialogueTest, Runs) {
+    if (GetParam().needsSearch) {
+    }
+    runDialogue(GetParam().steps);
+}
+
+std::string dialogueName(const testing::TestParamInfo<Dialogue>& info) {
+    return info.param.name;
+}
+
+const std::string BESTMOVE = std::string("bestmove ") + MOVE_PATTERN + "( ponder " + MOVE_PATTERN + ")?";
+const std::string PV_LINE = "info depth .*";
+
+// The position command of a FEN text.
+std::string at(const char* fen) {
+    return std::string("> position fen ") + fen;
+}
+
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+const char* const MATE_IN_TWO = "4kb1r/p2n1ppp/4q3/4p1B1/4P3/1Q6/PPP2PPP/2KR4 w k - 1 16";
+const char* const MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+const char* const ONE_LEGAL_MOVE = "7k/8/8/8/8/8/6q1/7K w - - 0 1";
+const char* const PROMOTION = "k7/2P5/1K6/8/8/8/8/8 w - - 0 1";
+const char* const NO_MATE_IN_ONE = "k7/8/1Q6/8/8/8/8/7K w - - 0 1";
+const char* const BARE_KINGS = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+const char* const PERPETUAL = "6k1/6p1/8/7Q/8/r7/q4PPP/6K1 w - - 0 1";
+const char* const FIFTY_MOVES_PLAYED = "8/8/8/4k3/8/8/8/3QK3 w - - 100 80";
+
+std::vector<Dialogue> playDialogues() {
+    const std::string longFen = "position fen " + std::string(300, '1') + " w - - 0 1";
+    std::vector<Dialogue> dialogues = {
+        // "position" and "go" with the board alone.
+        {"IllegalSecondMoveEndsTheList", false,
+         {"> position startpos moves e2e4 e2e4 e7e5", "> go movetime 200", "<3000 " + BESTMOVE,
+          "legal startpos moves e2e4"}},
+        {"GoWithoutPositionSearchesTheStartPosition", false,
+         {"> go", "<1500 " + BESTMOVE, "legal startpos"}},
+        {"BothPromotionLettersAccepted", false,
+         {"> position fen 8/4P1k1/8/8/8/8/8/K7 w - - 0 1 moves e7e8Q g7h6", "> go movetime 100",
+          "< " + BESTMOVE, "legal fen 4Q3/8/7k/8/8/8/8/K7 w - - 1 2",
+          "> position fen 8/4P1k1/8/8/8/8/8/K7 w - - 0 1 moves e7e8q g7h6", "> go movetime 100",
+          "< " + BESTMOVE, "legal fen 4Q3/8/7k/8/8/8/8/K7 w - - 1 2"}},
+        {"OnlyLegalMoveAtOnce", false,
+         {at(ONE_LEGAL_MOVE), "> go wtime 60000 btime 60000", "<1000 bestmove h1g2( ponder .*)?"}},
+        {"PromotionInLowerCase", true,
+         {at(PROMOTION), "> go movetime 1000", "<3000 bestmove c7c8q"}},
+        {"MatedRoot", false,
+         {at(MATED), "> go movetime 100", "< bestmove 0000", "> go mate 3", "< bestmove 0000",
+          "> go infinite", "pause 300", "> stop", "< bestmove 0000", "> isready", "< readyok"}},
+        {"StalematedRoot", false,
+         {at(STALEMATE), "> go wtime 1000 btime 1000", "< bestmove 0000", "> go mate 1",
+          "< bestmove 0000", "> go infinite", "pause 300", "> stop", "< bestmove 0000"}},
+        {"MateSearchWithoutMateGivesALegalMove", false,
+         {at(NO_MATE_IN_ONE), "> go mate 1", "< " + BESTMOVE,
+          std::string("legal fen ") + NO_MATE_IN_ONE}},
+        {"MateSearchOnBareKingsEnds", false,
+         {at(BARE_KINGS), "> go mate 40", "<60000 " + BESTMOVE,
+          std::string("legal fen ") + BARE_KINGS}},
+        {"HalfMoveClockBeyondFifty", false,
+         {"> position fen 8/8/8/4k3/8/8/8/3QK3 w - - 150 80", "> go movetime 200",
+          "< " + BESTMOVE}},
+        // Refused lines leave the game as it was, with one log line each.
+        {"RefusedPositionsKeepTheGame", false,
+         {at(ONE_LEGAL_MOVE), "> position fen 8/8/8/8/8/8/8/8 w - - 0 1", "> " + longFen,
+          "> position moves e2e4 fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "> isready", "< readyok",
+          "log 3", "> go movetime 100", "< bestmove h1g2( ponder .*)?"}},
+        {"RefusedFenWithoutEarlierPosition", false,
+         {"> position fen 8/8/8/8/8/8/8/8 w - - 0 1", "> go", "< " + BESTMOVE, "legal startpos",
+          "log 1"}},
+        {"NegativeClockMovesAtOnce", false,
+         {"> go wtime -5 btime -5", "<1000 " + BESTMOVE, "> isready", "< readyok"}},
+        // "ponderhit" only ends pondering; it never adds a second best move.
+        {"PonderhitInAnOrdinarySearchAddsNothing", false,
+         {"> go movetime 300", "> ponderhit", "< " + BESTMOVE, "> ponderhit", "> isready",
+          "< readyok", "> stop", "< readyok"}},
+        {"PonderSearchHoldsItsMoveUntilStop", false,
+         {"> position startpos moves e2e4", "> go ponder wtime 60000 btime 60000", "~2000",
+          "> isready", "< readyok", "> stop", "< " + BESTMOVE, "legal startpos moves e2e4",
+          "> isready", "< readyok"}},
+        {"PonderSearchThenPonderhit", false,
+         {"> position startpos moves e2e4", "> go ponder wtime 3000 btime 3000", "~500",
+          "> ponderhit", "<5000 " + BESTMOVE, "legal startpos moves e2e4", "> isready",
+          "< readyok"}},
+        {"GoInTheHeldBackStateDoesNotPrintIt", false,
+         {at(STALEMATE), "> go ponder wtime 1000 btime 1000", "pause 300", at(ONE_LEGAL_MOVE),
+          "> go movetime 100", "< bestmove h1g2( ponder .*)?", "> isready", "< readyok"}},
+
+        // With the real search.
+        {"MateInOneWithMovetime", true,
+         {at(MATE_IN_ONE), "> go movetime 5000", "<2000 info depth .* score mate 1 .*",
+          "<2000 bestmove a1a8"}},
+        {"MateInOneInfiniteWaitsForStop", true,
+         {at(MATE_IN_ONE), "> go infinite", "<2000 info depth .* score mate 1 .*", "~2000",
+          "> isready", "< readyok", "> stop", "<1000 bestmove a1a8"}},
+        {"StopEndsAMateSearch", true,
+         {"> position startpos", "> go mate 12", "~300", "> stop", "<100 " + BESTMOVE,
+          "legal startpos"}},
+        {"MateInTwoWithPonderMove", true,
+         {at(MATE_IN_TWO), "> go mate 2", "< info depth .* score mate 2 .* pv b3b8 d7b8( .*)?",
+          "< bestmove b3b8 ponder d7b8"}},
+        {"PerpetualCheckIsADraw", true,
+         {at(PERPETUAL), "> go movetime 1000", "<3000 info depth .* score cp 0 .*",
+          "<3000 bestmove h5e8( ponder .*)?"}},
+        {"FiftyMovesDrawScoresZero", true,
+         {at(FIFTY_MOVES_PLAYED), "> go movetime 1000", "<3000 info depth .* score cp 0 .*"}},
+        {"PonderSearchThatEndsHoldsItsMove", true,
+         {at(MATE_IN_ONE), "> go ponder wtime 60000 btime 60000",
+          "<2000 info depth .* score mate 1 .*", "~1500", "> ponderhit", "<1000 bestmove a1a8"}},
+        {"HugeClocksDoNotMoveAtOnce", true,
+         {"> go wtime 3000000000 btime 3000000000", "~2000", "> stop", "< " + BESTMOVE,
+          "legal startpos"}},
+    };
+    // Searches without a time limit wait for "stop"; "isready" is answered
+    // meanwhile; "stop" gives the final line and one best move.
+    const struct {
+        const char* name;
+        const char* go;
+    } unlimited[] = {{"InfiniteUntilStop", "> go infinite"},
+                     {"DepthUntilStop", "> go depth 5"},
+                     {"NodesUntilStop", "> go nodes 1000"}};
+    for (const auto& search : unlimited) {
+        dialogues.push_back({search.name, true,
+                             {"> position startpos moves d2d4", search.go, "~2000", "> isready",
+                              "<5000 readyok", "~100", "> stop", "<2000 " + BESTMOVE,
+                              "legal startpos moves d2d4", "> isready", "< readyok"}});
+    }
+    return dialogues;
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, DialogueTest, testing::ValuesIn(playDialogues()), dialogueName);
+
+// ---------------------------------------------------------------- searches that are interrupted
+
+// "go" or a search option during a search: that search's one best move,
+// then the next search works.
+TEST(PlayInterrupted, GoAndSetoptionDuringASearch) {
+    runDialogue({"> position startpos", "> go infinite", "~500", "> go movetime 300",
+                 "< " + BESTMOVE, "legal startpos", "< " + BESTMOVE, "legal startpos",
+                 "> go infinite", "~300", "> setoption name Hash value 32", "< " + BESTMOVE,
+                 "> go movetime 200", "< " + BESTMOVE, "> go infinite", "~200",
+                 "> setoption name Number Of Threads value 2", "< " + BESTMOVE,
+                 "> setoption name NalimovCache value 8", "> go movetime 200", "< " + BESTMOVE,
+                 "> isready", "< readyok"});
+}
+
+// Four threads, started and stopped again and again: one legal best move
+// each time.
+TEST(PlayInterrupted, RepeatedStopsWithFourThreads) {
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath));
+    say(&session, "setoption name Number Of Threads value 4");
+    const char* positions[] = {"startpos", "startpos moves e2e4 c7c5 g1f3",
+                               "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"};
+    for (int32_t run = 0; run < 30; run++) {
+        const char* position = positions[run % 3];
+        say(&session, std::string("position ") + position);
+        say(&session, run % 2 == 0 ? "go infinite" : "go ponder wtime 10000 btime 10000");
+        if (run % 4 == 3) {
+            expectOnlyInfoFor(&session, 50);
+        }
+        say(&session, "stop");
+        std::string line = awaitLine(&session, BESTMOVE, 10000 * TIME_SCALE);
+        std::string why;
+        EXPECT_TRUE(isLegalBestMoveIn(position, line, &why)) << why;
+        expectReady(&session);
+        if (testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_EQ(closeSession(&session), 0);
+}
+
+// Tiny clocks in every bench position: the answer comes within 50 ms. A
+// busy machine can delay one answer: each position has three tries.
+TEST(PlayTiming, TinyClocksAnswerAtOnce) {
+    if (!optimisedBuild) {
+        GTEST_SKIP() << "timing is checked in the optimised builds";
+    }
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath));
+    expectReady(&session);
+    for (const SearchBenchPosition& position : searchBenchPositions) {
+        SCOPED_TRACE(position.name);
+        say(&session, std::string("position fen ") + position.fen);
+        int64_t fastest = INT64_MAX;
+        for (int32_t attempt = 0; attempt < 3 && fastest > 50; attempt++) {
+            expectReady(&session);
+            int64_t start = steadyNowMs();
+            say(&session, "go wtime 50 btime 50");
+            std::string line = awaitLine(&session, BESTMOVE, 1000);
+            fastest = std::min(fastest, steadyNowMs() - start);
+            std::string why;
+            EXPECT_TRUE(isLegalBestMoveIn(std::string("fen ") + position.fen, line, &why)) << why;
+        }
+        EXPECT_LE(fastest, 50);
+    }
+    EXPECT_EQ(closeSession(&session), 0);
+}
+
+// End of input during a search ends the program at once, status 0.
+TEST(PlayExit, EndOfInputDuringASearch) {
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath));
+    say(&session, "setoption name Number Of Threads value 4");
+    say(&session, "go infinite");
+    expectOnlyInfoFor(&session, 100);
+    EXPECT_EQ(closeSession(&session, false, 5000 * TIME_SCALE), 0);
+}
+
+TEST(PlayExit, QuitDuringASearch) {
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath));
+    say(&session, "go ponder wtime 100000 btime 100000");
+    expectOnlyInfoFor(&session, 100);
+    EXPECT_EQ(closeSession(&session, true, 5000 * TIME_SCALE), 0);
+}
+
+// ---------------------------------------------------------------- both builds alike
+
+// Mate searches and refusals print the same bytes in both builds, apart
+// from the times.
+TEST(SameOutput, MateSearches) {
+    if (otherEnginePath == nullptr) {
+        GTEST_SKIP() << "no second program given";
+    }
+    const std::vector<std::string> input = {
+        at(MATE_IN_TWO).substr(2), "go mate 2",        at(NO_MATE_IN_ONE).substr(2), "go mate 1",
+        at(BARE_KINGS).substr(2),  "go mate 40",       at(MATE_IN_ONE).substr(2),    "go mate 3",
+        at(PROMOTION).substr(2),   "go mate 1",        at(MATED).substr(2),          "go mate 2",
+        "position fen 3r1r1k/1p3p1p/p2p4/4n1NN/6bQ/1BPq4/P3p1PP/1R5K w - - 0 1", "go mate 3",
+    };
+    std::string outputs[2];
+    const char* programs[2] = {enginePath, otherEnginePath};
+    for (int i = 0; i < 2; i++) {
+        Session session;
+        ASSERT_TRUE(openSession(&session, programs[i]));
+        int32_t searches = 0;
+        for (const std::string& line : input) {
+            say(&session, line);
+            if (line.rfind("go", 0) == 0) {
+                awaitLine(&session, "bestmove .*", 60000 * TIME_SCALE);
+                searches++;
+            }
+        }
+        EXPECT_EQ(closeSession(&session), 0);
+        for (const std::string& line : session.lines) {
+            outputs[i] += std::regex_replace(line, std::regex(" time \\d+"), " time T") + "\n";
+        }
+        EXPECT_EQ(searches, 7);
+    }
+    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+} // namespace
