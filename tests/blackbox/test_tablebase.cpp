@@ -1,13 +1,17 @@
-// Transcripts of damaged tablebase files: registration at start-up (-e)
-// prints one "***" line and ends the program with status 1, on standard
-// output in a batch run, on standard error and in the log file in UCI mode.
+// Tablebases over UCI with the real program: the search reports the mates
+// of the generated tables, with tablebase hits, in both builds alike; and
+// damaged tablebase files: registration at start-up (-e) prints one "***"
+// line and ends the program with status 1, on standard output in a batch
+// run, on standard error and in the log file in UCI mode.
 #include "tests/blackbox/blackbox.h"
 
 #include <sys/stat.h>
 
 #include <functional>
+#include <regex>
 
 #include "tests/tablebase/emd_encoder.h"
+#include "tests/tablebase/table_files.h"
 
 namespace {
 
@@ -165,6 +169,120 @@ TEST(DamagedTablebase, UciModeLineOnStandardErrorAndLog) {
         EXPECT_EQ(readFile(directory + "/corvane.log"), line);
         removeDirectory(directory);
     }
+}
+
+// ---------------------------------------------------------------- the search with tables
+
+#ifdef CORVANE_SANITIZER_BUILD
+constexpr int TIME_SCALE = 8;
+#else
+constexpr int TIME_SCALE = 1;
+#endif
+
+struct TableMate {
+    const char* position;
+    const char* score;
+};
+
+const TableMate tableMates[] = {
+    {"position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "mate 9"},
+    {"position fen 8/8/8/4k3/8/8/8/KQ6 b - - 0 1", "mate -9"},
+    {"position fen 8/8/8/3k4/8/8/8/KR6 w - - 0 1", "mate 15"},
+};
+
+// Searches each position with "go movetime 10000", which ends as soon as
+// the mate is proven, and returns the last "info depth" line of each. Both
+// builds print the same bytes but for the times and speeds.
+std::vector<std::string> searchTableMates(Session* session) {
+    std::vector<std::string> last;
+    for (const TableMate& mate : tableMates) {
+        say(session, mate.position);
+        say(session, "go movetime 10000");
+        std::vector<std::string> before;
+        awaitLine(session, "bestmove .*", 30000 * TIME_SCALE, &before);
+        std::string line;
+        for (const std::string& info : before) {
+            if (info.rfind("info depth ", 0) == 0) line = info;
+        }
+        last.push_back(line);
+    }
+    return last;
+}
+
+TEST(TablebasePlay, SearchReportsTheTablesMates) {
+    const std::string tables = generatedTableDirectory();
+    // From -e at start-up, and from "setoption name NalimovPath".
+    for (bool fromOption : {false, true}) {
+        SCOPED_TRACE(fromOption ? "NalimovPath" : "-e");
+        Session session;
+        ASSERT_TRUE(openSession(&session, enginePath,
+                                fromOption ? std::vector<std::string>{} : std::vector<std::string>{"-e", tables}));
+        if (fromOption) say(&session, "setoption name NalimovPath value " + tables);
+        const std::vector<std::string> lines = searchTableMates(&session);
+        for (size_t i = 0; i < lines.size(); i++) {
+            EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string("info depth .* score ") +
+                                                              tableMates[i].score + " tbhits [1-9][0-9]* pv .*")))
+                << lines[i];
+        }
+        EXPECT_EQ(closeSession(&session), 0);
+    }
+}
+
+TEST(TablebasePlay, NoTablesNoHits) {
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath));
+    say(&session, "position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
+    say(&session, "go movetime 200");
+    std::vector<std::string> before;
+    awaitLine(&session, "bestmove .*", 10000 * TIME_SCALE, &before);
+    ASSERT_FALSE(before.empty());
+    for (const std::string& line : before) {
+        if (line.rfind("info depth ", 0) == 0) {
+            EXPECT_NE(line.find(" tbhits 0 "), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(closeSession(&session), 0);
+}
+
+// A directory without tables turns probing off again: one "###" line in
+// the log, and no hits.
+TEST(TablebasePlay, EmptyDirectoryEndsProbing) {
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath, {"-e", generatedTableDirectory()}));
+    say(&session, "setoption name NalimovPath value " + session.directory);
+    say(&session, "position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1");
+    say(&session, "go movetime 200");
+    std::vector<std::string> before;
+    awaitLine(&session, "bestmove .*", 10000 * TIME_SCALE, &before);
+    for (const std::string& line : before) {
+        if (line.rfind("info depth ", 0) == 0) {
+            EXPECT_NE(line.find(" tbhits 0 "), std::string::npos) << line;
+        }
+    }
+    expectReady(&session);
+    EXPECT_NE(readFile(session.directory + "/corvane.log")
+                  .find("### Error while looking for tablebases in " + session.directory + " ###"),
+              std::string::npos);
+    EXPECT_EQ(closeSession(&session), 0);
+}
+
+TEST(SameOutput, TablebaseMates) {
+    if (otherEnginePath == nullptr) {
+        GTEST_SKIP() << "no second program given";
+    }
+    std::string outputs[2];
+    const char* programs[2] = {enginePath, otherEnginePath};
+    for (int i = 0; i < 2; i++) {
+        Session session;
+        ASSERT_TRUE(openSession(&session, programs[i], {"-e", generatedTableDirectory()}));
+        searchTableMates(&session);
+        EXPECT_EQ(closeSession(&session), 0);
+        for (const std::string& line : session.lines) {
+            outputs[i] += std::regex_replace(line, std::regex(" (time|nps) \\d+"), " $1 T") + "\n";
+        }
+    }
+    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #define CORVANE_TESTS_TABLEBASE_TABLE_FILES_H
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -68,5 +69,35 @@ inline std::vector<uint8_t> patternBytes(uint64_t first, uint64_t count) {
     for (uint64_t i = 0; i < count; i++) bytes[i] = uint8_t(patternByte(first + i));
     return bytes;
 }
+
+#ifdef CORVANE_TB_FIXTURES
+// The directory of the tables tbgen makes (kqk, krk, kpk, knk, kbk, kbnk,
+// kqkr, both sides): made by the test run's set-up step, or here when it
+// is missing (into a new directory, renamed into place when complete).
+inline const std::string& generatedTableDirectory() {
+    static const std::string directory = [] {
+        const std::string target = CORVANE_TB_FIXTURES;
+        if (access((target + "/complete").c_str(), F_OK) == 0) return target;
+        const std::string scratch = target + ".part-" + std::to_string(getpid());
+        mkdir(scratch.c_str(), 0755);
+        const std::string command = std::string(CORVANE_TBGEN) + " " + scratch +
+                                    " kqk krk kpk knk kbk kbnk kqkr > /dev/null";
+        if (system(command.c_str()) == 0 && writeBytes(scratch + "/complete", {})) {
+            // A left-over directory without its mark of completion goes.
+            if (rename(scratch.c_str(), target.c_str()) != 0 &&
+                access((target + "/complete").c_str(), F_OK) != 0) {
+                removeTableDirectory(target);
+                rename(scratch.c_str(), target.c_str());
+            }
+            removeTableDirectory(scratch);
+        } else {
+            removeTableDirectory(scratch);
+        }
+        return target;
+    }();
+    return directory;
+}
+
+#endif
 
 #endif

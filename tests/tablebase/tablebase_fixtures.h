@@ -24,27 +24,6 @@
 #include "tests/support.h"
 #include "tests/tablebase/table_files.h"
 
-// The directory of the tables tbgen makes (kqk, krk, kpk, knk, kbk, kbnk,
-// kqkr, both sides): made by the test run's set-up step, or here when it
-// is missing (into a new directory, renamed into place when complete).
-inline const std::string& generatedTableDirectory() {
-    static const std::string directory = [] {
-        const std::string target = CORVANE_TB_FIXTURES;
-        if (access((target + "/complete").c_str(), F_OK) == 0) return target;
-        const std::string scratch = target + ".part-" + std::to_string(getpid());
-        mkdir(scratch.c_str(), 0755);
-        const std::string command = std::string(CORVANE_TBGEN) + " " + scratch +
-                                    " kqk krk kpk knk kbk kbnk kqkr > /dev/null";
-        if (system(command.c_str()) == 0 && writeBytes(scratch + "/complete", {})) {
-            if (rename(scratch.c_str(), target.c_str()) != 0) removeTableDirectory(scratch);
-        } else {
-            removeTableDirectory(scratch);
-        }
-        return target;
-    }();
-    return directory;
-}
-
 // The FEN text of men on squares (FEN letters), the side to move and the
 // en-passant square (-1 none).
 inline std::string fenOfMen(const std::vector<std::pair<char, int32_t>>& men, int32_t toMove,
@@ -70,6 +49,15 @@ inline std::string fenOfMen(const std::vector<std::pair<char, int32_t>>& men, in
     fen += toMove == 0 ? " w - " : " b - ";
     fen += ep < 0 ? std::string("-") : std::string{char('a' + ep % 8), char('1' + ep / 8)};
     return fen + " 0 1";
+}
+
+// The position of the FEN text when it is one of a game: no two men on a
+// square, pawns on ranks 2 to 7, the side not to move not in check.
+inline bool readValidPosition(const std::string& fen, Position* position) {
+    memset(position, 0, sizeof(*position));
+    if (readFen(fen.c_str(), position) != 0) return false;
+    initializePosition(position);
+    return validatePosition(position) == POSITION_VALID;
 }
 
 // Every test starts and ends without registered tables; probing is off

@@ -28,23 +28,14 @@ constexpr uint32_t SAMPLE_STEP = 1;
 constexpr uint32_t SAMPLE_STEP = 13;
 #endif
 
-Position positionOf(const char* fen) {
-    std::unique_ptr<SearchContext> context(new SearchContext());
-    EXPECT_EQ(setupPositionFromFen(context.get(), fen), 0) << fen;
-    return context->position;
-}
-
 int32_t probeFen(const char* fen) {
-    const Position position = positionOf(fen);
+    const Position position = positionFromFen(fen);
     return probeTablebase(&position);
 }
 
-// Whether the men form a position of a game: no two on a square, pawns on
-// ranks 2 to 7, the side not to move not in check.
 bool isValidFen(const std::string& fen) {
-    std::unique_ptr<SearchContext> context(new SearchContext());
-    return setupPositionFromFen(context.get(), fen.c_str()) == 0 &&
-           validatePosition(&context->position) == POSITION_VALID;
+    Position position;
+    return readValidPosition(fen, &position);
 }
 
 class Probe : public TablebaseFilesTest {};
@@ -342,7 +333,7 @@ TEST_F(GeneratedTables, FourThreadsGetOneThreadValues) {
         if (isValidFen(fen)) fens.push_back(fen);
     }
     std::vector<Position> positions;
-    for (const std::string& fen : fens) positions.push_back(positionOf(fen.c_str()));
+    for (const std::string& fen : fens) positions.push_back(positionFromFen(fen.c_str()));
     // A small cache: blocks are read, decoded and evicted while the threads run.
     ASSERT_EQ(setTablebaseCacheSize(1), 0);
     std::vector<int32_t> expected;
@@ -396,7 +387,7 @@ TEST_F(PatternTables, KpkpWithEnPassant) {
         const std::string withEp = fenOfMen(men, toMove, ep);
         const std::string withoutEp = fenOfMen(men, toMove);
         if (mover == passed || !isValidFen(withEp)) continue;
-        ASSERT_EQ(positionOf(withEp.c_str()).enPassantSquare, ep) << withEp;
+        ASSERT_EQ(positionFromFen(withEp.c_str()).enPassantSquare, ep) << withEp;
         const bool canTake = (file == passedFile + 1 || file + 1 == passedFile);
         if (!isValidFen(withoutEp)) continue;
         const int32_t probed = probeFen(withEp.c_str());
@@ -409,7 +400,7 @@ TEST_F(PatternTables, KpkpWithEnPassant) {
             continue;
         }
         // The entry of the en-passant region (after the normal range).
-        const Position position = positionOf(withEp.c_str());
+        const Position position = positionFromFen(withEp.c_str());
         PieceList lists[2] = {};
         for (int32_t colour = 0; colour < 2; colour++) {
             Bitboard pawns = position.piecesOfCode[PAWN + colour];
@@ -517,7 +508,7 @@ TEST_F(PatternTables, KpppkBothColours) {
         const int32_t toMove = int32_t(random() % 2);
         const std::string fen = fenOfMen(men, toMove);
         if (!isValidFen(fen)) continue;
-        const Position position = positionOf(fen.c_str());
+        const Position position = positionFromFen(fen.c_str());
         if (countBits(position.allPieces) != 5) continue;
         PieceList lists[2] = {};
         for (int32_t c = 0; c < 2; c++) {

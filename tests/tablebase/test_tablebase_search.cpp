@@ -36,12 +36,9 @@ TEST_F(TablebaseSearch, TableMatesAreMateSearchMates) {
         std::vector<std::pair<char, int32_t>> men = {{'K', int32_t(random() % 64)}, {'k', int32_t(random() % 64)}};
         for (char letter : letters) men.push_back({letter, int32_t(random() % 64)});
         const std::string fen = fenOfMen(men, 0);
-        std::unique_ptr<SearchContext> context(new SearchContext());
-        if (setupPositionFromFen(context.get(), fen.c_str()) != 0 ||
-            validatePosition(&context->position) != POSITION_VALID) {
-            continue;
-        }
-        const int32_t score = probeTablebase(&context->position);
+        Position position;
+        if (!readValidPosition(fen, &position)) continue;
+        const int32_t score = probeTablebase(&position);
         if (score == TABLEBASE_NO_RESULT || score <= 0) continue;
         const int32_t moves = (30001 - score) / 2;
         if (moves > 3 || found[moves] >= wanted) continue;
