@@ -266,6 +266,16 @@ TEST(TablebasePlay, EmptyDirectoryEndsProbing) {
     EXPECT_EQ(closeSession(&session), 0);
 }
 
+// The module self-test probes the registered tables (and passes).
+TEST(TablebasePlay, SelfTestWithTables) {
+    const std::string directory = makeTemporaryDirectory();
+    RunResult result = runEngine(enginePath, {"-m", "-e", generatedTableDirectory()}, {}, directory,
+                                 120000 * TIME_SCALE);
+    EXPECT_NE(result.output.find("Module Tablebase tested successfully.\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("***"), std::string::npos);
+    removeDirectory(directory);
+}
+
 TEST(SameOutput, TablebaseMates) {
     if (otherEnginePath == nullptr) {
         GTEST_SKIP() << "no second program given";
