@@ -598,13 +598,18 @@ bool handleUciCommand(const char* line) {
     return true;
 }
 
+// The loop returns holding the output mutex: the process ends then, and a
+// search thread that still runs must not write to standard output while the
+// process exits and flushes it.
 void runUciLoop() {
     char line[UCI_LINE_SIZE];
-    bool running = true;
-    while (running && fgets(line, sizeof(line), stdin) != nullptr) {
+    while (fgets(line, sizeof(line), stdin) != nullptr) {
         trimText(line);
         lockOutput();
-        running = handleUciCommand(line);
+        if (!handleUciCommand(line)) {
+            return;
+        }
         unlockOutput();
     }
+    lockOutput();
 }

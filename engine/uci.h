@@ -72,7 +72,9 @@ constexpr int32_t MAX_GO_MATE_MOVES = 32;
 // Sets the driver's initial status. Returns 0.
 int32_t initXboardModule();
 
-// Reads and handles commands until "quit" or the end of standard input.
+// Reads and handles commands until "quit" or the end of standard input;
+// returns with the output mutex held, so that no search thread prints while
+// the program ends.
 void runUciLoop();
 // Handles one trimmed command line (the output mutex held). Returns false
 // after "quit".

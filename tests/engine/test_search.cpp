@@ -347,7 +347,9 @@ TEST(SearchDriver, LaterRootMovesBecomingBest) {
         if (r.depth == 1 || r.moveNumber == 1) continue;
         EXPECT_EQ(r.unstable, 1) << r.depth << " " << r.moveNumber;
         EXPECT_EQ(r.changed, r.depth > 4 ? 1 : 0) << r.depth << " " << r.moveNumber;
-        if (r.depth > 4) EXPECT_EQ(r.easy, 0) << r.depth;
+        if (r.depth > 4) {
+            EXPECT_EQ(r.easy, 0) << r.depth;
+        }
         (r.depth > 4 ? late : early)++;
     }
     EXPECT_GT(early, 0);
