@@ -13,15 +13,9 @@
 #include "board/io.h"
 #include "board/movegeneration.h"
 #include "board/position.h"
+#include "tests/sanitized.h"
 #include "tests/support.h"
 
-// Searches run several times slower under the sanitizers; long tests run
-// smaller there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED_BUILD = true;
-#else
-constexpr bool SANITIZED_BUILD = false;
-#endif
 
 struct SearchFixtureDeleter {
     void operator()(SearchFixture* fixture) const { destroySearchFixture(fixture); }

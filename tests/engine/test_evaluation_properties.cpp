@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/evaluation_support.h"
+#include "tests/sanitized.h"
 
 namespace {
 
@@ -56,15 +57,19 @@ protected:
     std::vector<std::string> faults_;
 };
 
+// The sanitizer builds walk one ply less and play fewer games.
+constexpr int32_t REFERENCE_WALK_DEPTH = SANITIZED_BUILD ? 2 : 3;
+constexpr int32_t RANDOM_GAMES = SANITIZED_BUILD ? 60 : 300;
+
 TEST_F(EvaluationPropertiesTest, MirroredAndCachedAlikeOverTheReferenceWalk) {
-    evaltest::walkReferencePositions(3, [&](Position* position) { check(position); });
-    EXPECT_GT(checked_, 250000);
+    evaltest::walkReferencePositions(REFERENCE_WALK_DEPTH, [&](Position* position) { check(position); });
+    EXPECT_GT(checked_, SANITIZED_BUILD ? 5000 : 250000);
     report("the reference walk");
 }
 
 TEST_F(EvaluationPropertiesTest, MirroredAndCachedAlikeOverRandomGames) {
-    evaltest::playRandomGames(20240601, 300, [&](Position* position) { check(position); });
-    EXPECT_GT(checked_, 30000);
+    evaltest::playRandomGames(20240601, RANDOM_GAMES, [&](Position* position) { check(position); });
+    EXPECT_GT(checked_, RANDOM_GAMES * 100);
     report("random games");
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tablebase/descriptors.h"
+#include "tests/sanitized.h"
 
 // Men of a table per side (the side written first is side 0), by piece-list
 // kind (MAN_PAWN ... MAN_QUEEN) in name order.
@@ -171,12 +172,6 @@ inline int32_t enPassantSquares(const TableMen& men, const TablePosition& positi
     return found;
 }
 
-// The unoptimised sanitizer builds run smaller samples.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZER_BUILD = true;
-#else
-constexpr bool SANITIZER_BUILD = false;
-#endif
 
 // A fixed random sequence (xorshift64*).
 struct TestRandom {

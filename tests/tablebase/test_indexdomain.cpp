@@ -66,7 +66,7 @@ TEST(TablebaseIndexDomain, OutsideTheDomainIsTheInvalidIndex) {
     }
 }
 
-constexpr int32_t ROUNDS = SANITIZER_BUILD ? 40 : 400;
+constexpr int32_t ROUNDS = SANITIZED_BUILD ? 40 : 400;
 
 // Any squares on the board, any en-passant square and flip: the men may
 // share squares, stand where they give check or pawns on the first or last

@@ -226,7 +226,7 @@ void reorderSlots(const TableMen& men, PieceList* lists, bool rotate) {
     }
 }
 
-constexpr int32_t SAMPLES_PER_SIDE = SANITIZER_BUILD ? 50 : 1000;
+constexpr int32_t SAMPLES_PER_SIDE = SANITIZED_BUILD ? 50 : 1000;
 
 // Per side of every table: random legal positions (and en-passant ones
 // where both sides have pawns) get an index below the entry count, in the
