@@ -107,10 +107,8 @@ void startSearchThreads(SearchTask* task) {
     std::atomic_ref<uint64_t>(sharedHashTable.usedCount).store(0, std::memory_order_relaxed);
     if (isMateTask(task)) {
         // Two mate searches would reset the shared table and append to the
-        // one result list at the same time. Their table bounds are no search
-        // scores, so the next best-move search starts with a cleared table.
+        // one result list at the same time.
         activeThreadCount = 1;
-        std::atomic_ref<uint8_t>(newGameFlag).store(1, std::memory_order_relaxed);
     } else {
         activeThreadCount = numberOfThreads;
     }
