@@ -85,6 +85,12 @@ uint64_t getKingShelterKey(const Position* position, int32_t color) {
            zobristKeys[128 + rights];
 }
 
+void prefetchKingShelterEntries(const Position* position, const KingShelterEntry* cache) {
+    for (int32_t c = WHITE; c <= BLACK; c++) {
+        __builtin_prefetch(&cache[getKingShelterKey(position, c) & (KING_SHELTER_CACHE_SIZE - 1)]);
+    }
+}
+
 int32_t getKingShelterEntry(const Position* position, int32_t color, KingShelterEntry* cache) {
     const uint64_t key = getKingShelterKey(position, color);
     KingShelterEntry* entry = &cache[key & (KING_SHELTER_CACHE_SIZE - 1)];
