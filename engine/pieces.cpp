@@ -62,6 +62,7 @@ template <int32_t C> void addHoleBonus(EvaluationState* state, Bitboard attacks,
 // threatBonus once for each enemy piece code among the targets.
 template <int32_t C> void addTargetBonus(const Position* position, EvaluationState* state, int32_t code,
                                          Bitboard targets) {
+    if (targets == 0) return;
     for (int32_t target = KING + 1 - C; target < 16; target += 2) {
         if (targets & position->piecesOfCode[target]) addBonus(state, C, threatBonus[code][target]);
     }
