@@ -166,12 +166,13 @@ template <int32_t C> int32_t getKingDangerOf(const Position* position, Evaluatio
     constexpr int32_t O = 1 - C;
     const int32_t king = position->kingSquare[C];
     const int32_t base = 2 * getKingShelterEntryOf<C>(position, state->kingShelterCache) / 3;
-    const Bitboard pawnSources =
-        position->piecesOfCode[PAWN + O] & kingPawnSources[king][O] & ~shiftForward<C>(squareBit[king]);
-    const int32_t attackers = getEndgameScore(state->kingAttack[O]) + countBits(pawnSources) / 2;
     int32_t index = 0;
-    if (state->kingSafetyActive[C] && attackers >= 2 && state->kingZoneHits[O] > 0) {
-        index = getAttackIndex<C>(position, state, base, attackers);
+    // The attackers are counted only where they can matter.
+    if (state->kingSafetyActive[C] && state->kingZoneHits[O] > 0) {
+        const Bitboard pawnSources =
+            position->piecesOfCode[PAWN + O] & kingPawnSources[king][O] & ~shiftForward<C>(squareBit[king]);
+        const int32_t attackers = getEndgameScore(state->kingAttack[O]) + countBits(pawnSources) / 2;
+        if (attackers >= 2) index = getAttackIndex<C>(position, state, base, attackers);
     }
     return kingDangerTable[index] + base;
 }
