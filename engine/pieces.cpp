@@ -155,7 +155,7 @@ template <int32_t C> void addMinorThreats(const Position* position, EvaluationSt
 }
 
 
-template <int32_t C> void evaluateKnight(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateKnight(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = KNIGHT + C;
     const Bitboard attacks = getKnightAttacks(square);
@@ -181,7 +181,7 @@ template <int32_t C> void evaluateKnight(const Position* position, EvaluationSta
     }
 }
 
-template <int32_t C> void evaluateBishop(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateBishop(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = BISHOP + C;
     // Through own queens on the same line.
@@ -318,7 +318,7 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
 
 // ---------------------------------------------------------------- queens
 
-template <int32_t C> void evaluateQueen(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateQueen(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = QUEEN + C;
     const Bitboard rookLines = getRookAttacks(square, position->allPieces);
