@@ -103,7 +103,8 @@ inline Bitboard getSliderAttacks(int32_t kind, int32_t square, Bitboard occupanc
 // same slider on the king's square reach; the one highest up (the colour's
 // view) holds the target, possibly no man (code 0).
 template <int32_t C> inline void addLineTarget(const Position* position, EvaluationState* state, int32_t code,
-                                        int32_t square, Bitboard attacks, int32_t kind, uint32_t countedCodes) {
+                                               int32_t square, Bitboard attacks, int32_t kind,
+                                               uint32_t countedCodes) {
     const int32_t king = position->kingSquare[1 - C];
     if (!testSquare(emptyBoardAttacks[kind][king], square)) return;
     Bitboard line = attacks & getSliderAttacks(kind, king, position->allPieces);
