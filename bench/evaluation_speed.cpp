@@ -4,9 +4,13 @@
 // positions, with warm caches (a second pass over the same positions) and
 // with cold ones (the three cache entries a call reads emptied before it,
 // which is what a reset cache gives; the emptying is timed with it).
+// The optional argument is the number of timed passes of each kind
+// (default 5); with 1 the program makes a short, repeatable run for
+// instruction counts under callgrind.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/engine/evaluation_support.h"
@@ -19,11 +23,11 @@ int64_t nowNs() {
         .count();
 }
 
-// Best of five passes over the positions, in ns per call (the machine may
-// be busy with other work).
-template <typename Pass> double bestPerCall(std::vector<Position>& positions, Pass pass) {
+// Best of several passes over the positions, in ns per call (the machine
+// may be busy with other work).
+template <typename Pass> double bestPerCall(std::vector<Position>& positions, int32_t passes, Pass pass) {
     double best = 1e30;
-    for (int32_t round = 0; round < 5; round++) {
+    for (int32_t round = 0; round < passes; round++) {
         int64_t start = nowNs();
         int64_t sum = 0;
         for (Position& position : positions) sum += pass(&position);
@@ -36,7 +40,12 @@ template <typename Pass> double bestPerCall(std::vector<Position>& positions, Pa
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int32_t passes = argc > 1 ? atoi(argv[1]) : 5;
+    if (passes < 1) {
+        std::fprintf(stderr, "usage: %s [timed passes, at least 1]\n", argv[0]);
+        return 2;
+    }
     int64_t start = nowNs();
     evaltest::initializeModules();
     int64_t startUp = nowNs() - start;
@@ -66,9 +75,9 @@ int main() {
             return (int64_t)evaluatePosition(position, &state, caches.pawn.get(), caches.shelter.get());
         };
         caches.reset();
-        bestPerCall(positions, warmPass);   // fills the caches
-        double warm = bestPerCall(positions, warmPass);
-        double cold = bestPerCall(positions, coldPass);
+        bestPerCall(positions, 1, warmPass);   // fills the caches
+        double warm = bestPerCall(positions, passes, warmPass);
+        double cold = bestPerCall(positions, passes, coldPass);
         std::printf("%-10s %7zu positions: warm %6.1f ns, cold %6.1f ns per call\n", reference.name,
                     positions.size(), warm, cold);
         warmTotal += warm * (double)positions.size();

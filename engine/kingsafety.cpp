@@ -48,7 +48,8 @@ template <int32_t C> int32_t getNearestPawnRank(Bitboard pawns) {
 
 // Storm and shelter of one file; the storm is halved when the enemy pawn
 // stands just in front of the own pawn.
-template <int32_t C> int32_t getFileShelter(const Position* position, Bitboard zone, int32_t file, int32_t row) {
+template <int32_t C> inline int32_t getFileShelter(const Position* position, Bitboard zone, int32_t file,
+                                                   int32_t row) {
     const Bitboard squares = zone & fileMask[file];
     const int32_t ownRank = getNearestPawnRank<C>(position->piecesOfCode[PAWN + C] & squares);
     const int32_t enemyRank = getNearestPawnRank<C>(position->piecesOfCode[PAWN + 1 - C] & squares);
@@ -78,30 +79,55 @@ int32_t getKingShelterValue(const Position* position, int32_t square, int32_t co
                           : getKingShelterValueOf<BLACK>(position, square);
 }
 
-uint64_t getKingShelterKey(const Position* position, int32_t color) {
-    const uint32_t rightsMask = color == WHITE ? 0x13u : 0x2cu;
+namespace {
+
+template <int32_t C> uint64_t getKingShelterKeyOf(const Position* position) {
+    constexpr uint32_t rightsMask = C == WHITE ? 0x13u : 0x2cu;
     const uint32_t rights = ((uint32_t)position->castlingRights | 0x30u) & rightsMask;
-    return position->pawnHashValue ^ zobristKeys[color * 64 + position->kingSquare[color]] ^
-           zobristKeys[128 + rights];
+    return position->pawnHashValue ^ zobristKeys[C * 64 + position->kingSquare[C]] ^ zobristKeys[128 + rights];
+}
+
+// The value of a missing entry: the shelter where the king stands averaged
+// with the best of it and the shelters on the squares it may castle to.
+template <int32_t C> int32_t computeKingShelterEntry(const Position* position) {
+    const int32_t shelter = getKingShelterValueOf<C>(position, position->kingSquare[C]);
+    int32_t best = shelter;
+    constexpr uint8_t shortRight = C == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
+    constexpr uint8_t longRight = C == WHITE ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
+    if (position->castlingRights & shortRight) {
+        best = minimum(best, getKingShelterValueOf<C>(position, C == WHITE ? G1 : G8));
+    }
+    if (position->castlingRights & longRight) {
+        best = minimum(best, getKingShelterValueOf<C>(position, C == WHITE ? B1 : B8));
+    }
+    return (shelter + best) / 2;
+}
+
+template <int32_t C> int32_t getKingShelterEntryOf(const Position* position, KingShelterEntry* cache) {
+    const uint64_t key = getKingShelterKeyOf<C>(position);
+    KingShelterEntry* entry = &cache[key & (KING_SHELTER_CACHE_SIZE - 1)];
+    if (key != 0 && entry->key == key) return entry->value;
+    const int32_t value = computeKingShelterEntry<C>(position);
+    entry->key = key;
+    entry->value = value;
+    return value;
+}
+
+} // namespace
+
+uint64_t getKingShelterKey(const Position* position, int32_t color) {
+    return color == WHITE ? getKingShelterKeyOf<WHITE>(position) : getKingShelterKeyOf<BLACK>(position);
+}
+
+void prefetchKingShelterEntries(const Position* position, const KingShelterEntry* cache) {
+    for (int32_t c = WHITE; c <= BLACK; c++) {
+        __builtin_prefetch(&cache[getKingShelterKey(position, c) & (KING_SHELTER_CACHE_SIZE - 1)]);
+    }
 }
 
 int32_t getKingShelterEntry(const Position* position, int32_t color, KingShelterEntry* cache) {
-    const uint64_t key = getKingShelterKey(position, color);
-    KingShelterEntry* entry = &cache[key & (KING_SHELTER_CACHE_SIZE - 1)];
-    if (key != 0 && entry->key == key) return entry->value;
-    const int32_t shelter = getKingShelterValue(position, position->kingSquare[color], color);
-    int32_t best = shelter;
-    const uint8_t shortRight = color == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
-    const uint8_t longRight = color == WHITE ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
-    if (position->castlingRights & shortRight) {
-        best = minimum(best, getKingShelterValue(position, color == WHITE ? G1 : G8, color));
-    }
-    if (position->castlingRights & longRight) {
-        best = minimum(best, getKingShelterValue(position, color == WHITE ? B1 : B8, color));
-    }
-    entry->key = key;
-    entry->value = (shelter + best) / 2;
-    return entry->value;
+    return color == WHITE ? getKingShelterEntryOf<WHITE>(position, cache)
+                          : getKingShelterEntryOf<BLACK>(position, cache);
 }
 
 // ---------------------------------------------------------------- danger
@@ -139,13 +165,14 @@ template <int32_t C> int32_t getAttackIndex(const Position* position, const Eval
 template <int32_t C> int32_t getKingDangerOf(const Position* position, EvaluationState* state) {
     constexpr int32_t O = 1 - C;
     const int32_t king = position->kingSquare[C];
-    const int32_t base = 2 * getKingShelterEntry(position, C, state->kingShelterCache) / 3;
-    const Bitboard pawnSources =
-        position->piecesOfCode[PAWN + O] & kingPawnSources[king][O] & ~shiftForward<C>(squareBit[king]);
-    const int32_t attackers = getEndgameScore(state->kingAttack[O]) + countBits(pawnSources) / 2;
+    const int32_t base = 2 * getKingShelterEntryOf<C>(position, state->kingShelterCache) / 3;
     int32_t index = 0;
-    if (state->kingSafetyActive[C] && attackers >= 2 && state->kingZoneHits[O] > 0) {
-        index = getAttackIndex<C>(position, state, base, attackers);
+    // The attackers are counted only where they can matter.
+    if (state->kingSafetyActive[C] && state->kingZoneHits[O] > 0) {
+        const Bitboard pawnSources =
+            position->piecesOfCode[PAWN + O] & kingPawnSources[king][O] & ~shiftForward<C>(squareBit[king]);
+        const int32_t attackers = getEndgameScore(state->kingAttack[O]) + countBits(pawnSources) / 2;
+        if (attackers >= 2) index = getAttackIndex<C>(position, state, base, attackers);
     }
     return kingDangerTable[index] + base;
 }

@@ -38,12 +38,20 @@ template <int32_t C> inline Bitboard enemy(const Position* position, int32_t typ
     return position->piecesOfCode[type + 1 - C];
 }
 
-// Ranks 4 to 6 (the colour's view), not on the edge files, and out of reach
-// of the enemy pawns.
+// Ranks 4 to 6 (the colour's view), not on the edge files.
+template <int32_t C> constexpr Bitboard getOutpostArea() {
+    Bitboard set = 0;
+    for (int32_t square = 0; square < 64; square++) {
+        const int32_t rank = C == WHITE ? rankOf(square) : 7 - rankOf(square), file = fileOf(square);
+        if (rank >= 3 && rank <= 5 && file >= 1 && file <= 6) set |= 1ULL << square;
+    }
+    return set;
+}
+
+// In the outpost area and out of reach of the enemy pawns.
 template <int32_t C> bool isOutpostSquare(const EvaluationState* state, int32_t square) {
-    int32_t rank = relativeRank<C>(square), file = fileOf(square);
-    return rank >= 3 && rank <= 5 && file >= 1 && file <= 6 &&
-           !testSquare(state->pawnAttackReach[1 - C], square);
+    constexpr Bitboard area = getOutpostArea<C>();
+    return testSquare(area & ~state->pawnAttackReach[1 - C], square);
 }
 
 template <int32_t C> void addMobility(EvaluationState* state, Bitboard squares, int32_t weight) {
@@ -54,14 +62,15 @@ template <int32_t C> void addMobility(EvaluationState* state, Bitboard squares, 
 template <int32_t C> void addHoleBonus(EvaluationState* state, Bitboard attacks, int32_t square,
                                        int32_t perSquare, bool onSquare) {
     const Bitboard holes = state->holes[1 - C];
-    int32_t count = countBits(attacks & holes);
-    addBonus(state, C, multiplyPacked(perSquare, count));
+    if (holes == 0) return;   // the common case: nothing to count
+    addBonus(state, C, multiplyPacked(perSquare, countBits(attacks & holes)));
     if (onSquare && testSquare(holes, square)) addBonus(state, C, packScore(2, 2));
 }
 
 // threatBonus once for each enemy piece code among the targets.
 template <int32_t C> void addTargetBonus(const Position* position, EvaluationState* state, int32_t code,
                                          Bitboard targets) {
+    if (targets == 0) return;
     for (int32_t target = KING + 1 - C; target < 16; target += 2) {
         if (targets & position->piecesOfCode[target]) addBonus(state, C, threatBonus[code][target]);
     }
@@ -93,8 +102,9 @@ inline Bitboard getSliderAttacks(int32_t kind, int32_t square, Bitboard occupanc
 // squares that both the piece's attacks along lines of the kind and the
 // same slider on the king's square reach; the one highest up (the colour's
 // view) holds the target, possibly no man (code 0).
-template <int32_t C> void addLineTarget(const Position* position, EvaluationState* state, int32_t code,
-                                        int32_t square, Bitboard attacks, int32_t kind, uint32_t countedCodes) {
+template <int32_t C> inline void addLineTarget(const Position* position, EvaluationState* state, int32_t code,
+                                               int32_t square, Bitboard attacks, int32_t kind,
+                                               uint32_t countedCodes) {
     const int32_t king = position->kingSquare[1 - C];
     if (!testSquare(emptyBoardAttacks[kind][king], square)) return;
     Bitboard line = attacks & getSliderAttacks(kind, king, position->allPieces);
@@ -128,7 +138,8 @@ template <int32_t C> void countEnemyHalf(EvaluationState* state, int32_t square)
 // area, and the attacked enemy men other than pawns.
 template <int32_t C> Bitboard getMinorMobility(const Position* position, const EvaluationState* state,
                                                int32_t square, Bitboard attacks) {
-    return attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | getPiecesExceptPawns(position, 1 - C));
+    const Bitboard enemyPieces = position->piecesOfColor[1 - C] & ~enemy<C>(position, PAWN);
+    return attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | enemyPieces);
 }
 
 // Targets (enemy rooks and queens, and undefended pawns and men of the other
@@ -145,7 +156,7 @@ template <int32_t C> void addMinorThreats(const Position* position, EvaluationSt
 }
 
 
-template <int32_t C> void evaluateKnight(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateKnight(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = KNIGHT + C;
     const Bitboard attacks = getKnightAttacks(square);
@@ -171,7 +182,7 @@ template <int32_t C> void evaluateKnight(const Position* position, EvaluationSta
     }
 }
 
-template <int32_t C> void evaluateBishop(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateBishop(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = BISHOP + C;
     // Through own queens on the same line.
@@ -195,7 +206,7 @@ template <int32_t C> void evaluateBishop(const Position* position, EvaluationSta
     addBonus(state, C, packScore(v, v));
     const Bitboard targets = enemy<C>(position, PAWN) & (light ? lightSquares : darkSquares) &
                              squaresBehind<C>(square) & state->undefendedMen[O];
-    addBonus(state, C, multiplyPacked(packScore(0, 2), countBits(targets)));
+    if (targets != 0) addBonus(state, C, multiplyPacked(packScore(0, 2), countBits(targets)));
 }
 
 template <int32_t C> void evaluateBishopTraps(const Position* position, EvaluationState* state) {
@@ -217,9 +228,9 @@ template <int32_t C> void evaluateBishopTraps(const Position* position, Evaluati
     // Most positions have no bishop on any of the pattern squares.
     constexpr Bitboard patternSquares = relativeSquareSet<C>({A7, B8, H7, G8, A6, H6, C1, F1});
     if ((own<C>(position, BISHOP) & patternSquares) == 0) return;
-    const Group groups[3] = {{cornered, 4, 1 - C, packScore(125, 125)},
-                             {edged, 2, 1 - C, packScore(62, 62)},
-                             {blocked, 2, C, packScore(50, 50)}};
+    static const Group groups[3] = {{cornered, 4, 1 - C, packScore(125, 125)},
+                                    {edged, 2, 1 - C, packScore(62, 62)},
+                                    {blocked, 2, C, packScore(50, 50)}};
     for (const Group& group : groups) {
         for (int32_t i = 0; i < group.count; i++) {
             const Pattern& p = group.patterns[i];
@@ -269,7 +280,7 @@ template <int32_t C> void addTrappedRookPenalty(const Position* position, Evalua
 // files.
 template <int32_t C> void addRookInFrontOfPasser(const Position* position, EvaluationState* state,
                                                  int32_t square) {
-    if (getNonPawnCount(position, C) != 2 || relativeRank<C>(square) != 7) return;
+    if (relativeRank<C>(square) != 7 || getNonPawnCount(position, C) != 2) return;
     const Bitboard allPawns = position->piecesOfCode[WHITE_PAWN] | position->piecesOfCode[BLACK_PAWN];
     if (testSquare(state->passedPawns[C], square - forwardStep<C>()) &&
         (pawnFrontSpan[1 - C][square] & enemy<C>(position, ROOK)) && !(adjacentFiles[square] & allPawns)) {
@@ -282,8 +293,9 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
     constexpr int32_t code = ROOK + C;
     const Bitboard majors = own<C>(position, ROOK) | own<C>(position, QUEEN);
     const Bitboard plain = getRookAttacks(square, position->allPieces);
-    // Through own rooks and queens on the same line.
-    const Bitboard attacks = getRookAttacks(square, position->allPieces & ~majors);
+    // Through own rooks and queens on the same line; the same squares when
+    // the rook sees none of them.
+    const Bitboard attacks = plain & majors ? getRookAttacks(square, position->allPieces & ~majors) : plain;
     state->rookAttacks[C] |= plain;
     addMobility<C>(state, attacks & state->mobilityArea[C], packScore(2, 4));
     if (isOutpostSquare<C>(state, square) && testSquare(state->pawnAttacks[C], square)) {
@@ -307,7 +319,7 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
 
 // ---------------------------------------------------------------- queens
 
-template <int32_t C> void evaluateQueen(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateQueen(const Position* position, EvaluationState* state, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = QUEEN + C;
     const Bitboard rookLines = getRookAttacks(square, position->allPieces);
