@@ -63,51 +63,44 @@ int32_t initBitboardModule();
 
 // ---------------------------------------------------------------- operations
 
+// The highest square of a set that is not empty. The bit scans are plain
+// instructions on every x86 processor.
+inline int32_t getHighestSquare(Bitboard set) {
+    return 63 - __builtin_clzll(set);
+}
+
 // Removes and returns the highest square of the set; NO_SQUARE when empty.
 inline int32_t popHighestSquare(Bitboard* set) {
     Bitboard s = *set;
-    int32_t square;
-    if (s >> 48) {
-        square = 48 + highestBit16[s >> 48];
-    } else if (s >> 32) {
-        square = 32 + highestBit16[s >> 32];
-    } else if (s >> 16) {
-        square = 16 + highestBit16[s >> 16];
-    } else if (s) {
-        square = highestBit16[s];
-    } else {
+    if (s == 0) {
         return NO_SQUARE;
     }
-    *set = s & clearMask[square];
+    int32_t square = getHighestSquare(s);
+    *set = s ^ (Bitboard(1) << square);
     return square;
 }
 
 // Removes and returns the lowest square of the set; NO_SQUARE when empty.
 inline int32_t popLowestSquare(Bitboard* set) {
     Bitboard s = *set;
-    int32_t square;
-    if (s & 0xffff) {
-        square = lowestBit16[s & 0xffff];
-    } else if ((s >> 16) & 0xffff) {
-        square = 16 + lowestBit16[(s >> 16) & 0xffff];
-    } else if ((s >> 32) & 0xffff) {
-        square = 32 + lowestBit16[(s >> 32) & 0xffff];
-    } else if (s) {
-        square = 48 + lowestBit16[s >> 48];
-    } else {
+    if (s == 0) {
         return NO_SQUARE;
     }
-    *set = s & clearMask[square];
-    return square;
+    *set = s & (s - 1);
+    return __builtin_ctzll(s);
 }
 
 inline int32_t testSquare(Bitboard set, int32_t square) {
-    return (set & squareBit[square]) != 0;
+    return (int32_t)((set >> square) & 1);
 }
 
+// Counts the squares in parallel within the word (no table, no population
+// count instruction, which older x86 processors lack).
 inline int32_t countBits(Bitboard set) {
-    return bitCount16[set & 0xffff] + bitCount16[(set >> 16) & 0xffff] +
-           bitCount16[(set >> 32) & 0xffff] + bitCount16[set >> 48];
+    set = set - ((set >> 1) & 0x5555555555555555ULL);
+    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return (int32_t)((set * 0x0101010101010101ULL) >> 56);
 }
 
 // Appends the squares of the set to list (quarter 0 to 3, each quarter from

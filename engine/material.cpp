@@ -145,8 +145,7 @@ int32_t recognizeBishopAndPawns(const Position* position, int32_t c, int32_t def
 }
 
 int32_t recognizeRookPawnAgainstRook(const Position* position, int32_t c, int32_t defenderKing) {
-    Bitboard pawns = position->piecesOfCode[PAWN + c];
-    int32_t pawn = popHighestSquare(&pawns);
+    int32_t pawn = getHighestSquare(position->piecesOfCode[PAWN + c]); // its one pawn
     if (!isSquareInPawnSpan(defenderKing, pawn, c)) return FULL_SCALE;
     int32_t file = fileOf(pawn);
     if (file >= 2 && file <= 5 && getRelativeRank(c, position->kingSquare[c]) >= 5 &&
