@@ -81,6 +81,10 @@ constexpr Move NO_MOVE = 1600; // a1-b4: no piece can make it
 
 constexpr int32_t MATE_VALUE = 30000;
 constexpr int32_t MATE_THRESHOLD = 29500;
+// Scores at or beyond this magnitude are mate scores to the search: the
+// transposition table stores them relative to the node, and the selective
+// rules do not guess with them.
+constexpr int32_t MATE_SCORE_LIMIT = 29900;
 
 // ---------------------------------------------------------------- limits
 

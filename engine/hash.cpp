@@ -211,10 +211,10 @@ HashEntry* probeHashEntry(HashTable* table, uint64_t key) {
 }
 
 int32_t adjustMateScoreForStore(int32_t value, int32_t ply) {
-    if (value >= HASH_MATE_THRESHOLD) {
+    if (value >= MATE_SCORE_LIMIT) {
         return value + ply;
     }
-    if (value <= -HASH_MATE_THRESHOLD) {
+    if (value <= -MATE_SCORE_LIMIT) {
         return value - ply;
     }
     return value;

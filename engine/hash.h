@@ -13,8 +13,6 @@
 // The data word of an empty entry: value 30000, depth -128, moveDepth -128,
 // move NO_MOVE, date 0, bound BOUND_UPPER.
 constexpr uint64_t EMPTY_HASH_ENTRY_DATA = 0x0000064080807530ULL;
-// Mate scores at or beyond this magnitude are stored relative to the node.
-constexpr int32_t HASH_MATE_THRESHOLD = 29900;
 // Largest number of index bits of a table.
 constexpr int32_t MAX_HASH_TABLE_BITS = 56;
 

@@ -21,8 +21,6 @@ namespace {
 constexpr uint16_t HISTORY_AGEING_LIMIT = 16384;
 // The value towards which a best quiet move's ordering value is raised.
 constexpr int32_t HISTORY_VALUE_LIMIT = 16384;
-// Table scores at or beyond this are mate scores.
-constexpr int32_t MATE_SCORE_LIMIT = 29900;
 // Depth (half plies) from which the tablebases are probed off the PV.
 constexpr int32_t TABLEBASE_PROBE_DEPTH = 12;
 // Depth (half plies) from which a drawn king-and-pawn ending is cut.

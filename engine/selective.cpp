@@ -17,8 +17,6 @@ const int32_t razorMargin[4] = {0, 200, 225, 250};
 
 namespace {
 
-// Windows beyond these are mate scores, where the rules do not guess.
-constexpr int32_t MATE_SCORE_LIMIT = 29900;
 // Depths in half plies.
 constexpr int32_t RAZOR_MAX_PLIES = 3;
 constexpr int32_t NULL_MOVE_MIN_DEPTH = 4;
