@@ -209,3 +209,8 @@ int32_t readValidatedFen(const char* text, Position* position) {
     initializePosition(position);
     return validatePosition(position) == POSITION_VALID ? 0 : -1;
 }
+
+bool isValidFen(const char* text) {
+    Position position = {};
+    return readValidatedFen(text, &position) == 0;
+}

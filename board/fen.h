@@ -4,6 +4,10 @@
 
 #include "corvane.h"
 
+// The FEN of the start position.
+inline constexpr char START_POSITION_FEN[] =
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // Size of a buffer that always holds the text writeFen produces.
 constexpr int32_t FEN_TEXT_SIZE = 128;
 
@@ -29,6 +33,8 @@ int32_t readFen(const char* text, Position* position);
 // that it is a position that may be set up and searched (validatePosition).
 // Returns 0 when it is, -1 otherwise.
 int32_t readValidatedFen(const char* text, Position* position);
+// True when readValidatedFen accepts the text (read into a scratch position).
+bool isValidFen(const char* text);
 
 // Writes the FEN text of the position, ended by a zero byte, into out, which
 // must hold FEN_TEXT_SIZE bytes.

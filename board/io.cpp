@@ -15,6 +15,13 @@ char* squareToText(int32_t square, char* buffer) {
     return buffer;
 }
 
+int32_t parseSquare(char file, char rank) {
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') {
+        return NO_SQUARE;
+    }
+    return makeSquare(file - 'a', rank - '1');
+}
+
 // The from- and to-square texts with the separator between them; with a
 // promotion (the low 16 bits above 4095) the mark and the piece letter follow.
 static char* writeMoveText(Move move, char* buffer, const char* separator,

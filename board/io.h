@@ -15,6 +15,9 @@ constexpr int32_t THOUSANDS_TEXT_SIZE = 32;   // "18,446,744,073,709,551,615"
 constexpr int32_t DIAGRAM_TEXT_SIZE = 86;     // 8 lines of 9 + "White to move"
 
 char* squareToText(int32_t square, char* buffer);
+// The square named by a file letter and a rank digit, NO_SQUARE when the two
+// characters do not name one.
+int32_t parseSquare(char file, char rank);
 // UCI coordinate move, "e2e4"; a promotion adds its lower-case letter, "e7e8q".
 char* moveToText(Move move, char* buffer);
 // Hyphenated coordinate move, "e2-e4"; a promotion adds "=Q".

@@ -14,7 +14,6 @@
 #include "board/position.h"
 #include "board/tools.h"
 
-static const char START_POSITION_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // ================================================================ game records
 
@@ -273,15 +272,6 @@ int32_t getSanAmbiguity(SearchContext* context, Move move) {
     return ambiguity;
 }
 
-// The square named by a file letter and a rank digit, NO_SQUARE when the two
-// characters do not name one.
-static int32_t parseSquare(char file, char rank) {
-    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') {
-        return NO_SQUARE;
-    }
-    return makeSquare(file - 'a', rank - '1');
-}
-
 Move parseSanMove(const char* token, const Position* position) {
     char text[16];
     int32_t length = 0;
@@ -528,8 +518,7 @@ static int32_t checkGameFen(const GameRecord* game) {
     if (game->setUp[0] == '\0') {
         return 0;
     }
-    Position position;
-    return readValidatedFen(game->fen, &position);
+    return isValidFen(game->fen) ? 0 : -1;
 }
 
 // Where the movetext begins: after the tag lines, at the first empty line

@@ -12,11 +12,10 @@
 #include "engine/hash.h"
 #include "engine/pawnstructure.h"
 #include "engine/testsuite.h"
+#include "engine/uci.h"
 #include "tablebase/tablebase.h"
 
 namespace {
-
-const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct ModuleTestRow {
     const char* name;
@@ -42,14 +41,6 @@ const ModuleTestRow moduleTestRows[] = {
     {"Tablebase", testTablebaseModule, true},
     {"Test", runModuleTestSuite, true},
 };
-
-// A square written as file letter and rank digit; NO_SQUARE otherwise.
-int32_t readSquare(const char* text) {
-    if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') {
-        return NO_SQUARE;
-    }
-    return makeSquare(text[0] - 'a', text[1] - '1');
-}
 
 void skipBlanks(const char** cursor) {
     while (**cursor == ' ') {
@@ -88,7 +79,7 @@ int32_t testIoModule() {
 
 int32_t testFenModule() {
     static const char* const fens[] = {
-        START_FEN,
+        START_POSITION_FEN,
         "rn3rk1/pbppq1pp/1p2pb2/4N2Q/3PN3/3B4/PPP2PPP/R3K2R w KQ - 4 11",
         "8/8/1R5p/q5pk/PR3pP1/7P/8/7K b - g3 0 1",
     };
@@ -130,15 +121,15 @@ bool readMoveStep(const char** cursor, MoveStep* step) {
         *cursor = text + 1;
         return true;
     }
-    step->from = readSquare(text);
-    step->to = step->from == NO_SQUARE ? NO_SQUARE : readSquare(text + 2);
-    if (step->to == NO_SQUARE) {
+    Move move = parseCoordinateMove(text);
+    if (move == NO_MOVE) {
         return false;
     }
+    step->from = getFromSquare(move);
+    step->to = getToSquare(move);
+    step->promotion = getPromotionPiece(move);
     text += 4;
     if (*text != '\0' && *text != ' ') {
-        initFenTables();
-        step->promotion = pieceType(fenPieceCode[(unsigned char)*text]);
         text++;
     }
     *cursor = text;
@@ -159,7 +150,7 @@ void playMoveSequence(SearchContext* context, const char* sequence) {
 // Plays the sequence from the start position on a context of its own.
 static void playFromStartPosition(const char* sequence) {
     SearchContext context = {};
-    setupPositionFromFen(&context, START_FEN);
+    setupPositionFromFen(&context, START_POSITION_FEN);
     playMoveSequence(&context, sequence);
 }
 
@@ -276,7 +267,7 @@ void testEvaluationPawns() {
         Position position = {};
         clearPosition(&position);
         for (const char* man = men; *man != '\0'; man += man[3] == ' ' ? 4 : 3) {
-            position.piece[readSquare(man + 1)] = fenPieceCode[(unsigned char)man[0]];
+            position.piece[parseSquare(man[1], man[2])] = fenPieceCode[(unsigned char)man[0]];
         }
         initializePosition(&position);
         EvaluationState state = {};
@@ -286,7 +277,7 @@ void testEvaluationPawns() {
 
 void testEvaluationStart() {
     SearchContext context = {};
-    setupPositionFromFen(&context, START_FEN);
+    setupPositionFromFen(&context, START_POSITION_FEN);
 }
 
 int32_t testEvaluationModule() {

@@ -102,22 +102,12 @@ void initializeAllModules() {
 
 // ---------------------------------------------------------------- batch run
 
-// The module self-tests of -m. Returns 0 when all passed.
-static int32_t runSelfTestStep() {
-    return runModuleTests();
-}
-
-// The test suite of -t. Returns 0, or -1 when the file cannot be opened.
-static int32_t runTestSuiteStep(const char* fileName) {
-    return runTestSuite(fileName);
-}
-
 static int32_t runBatch(const CommandLineOptions* options) {
-    if (options->moduleTest && runSelfTestStep() != 0) {
+    if (options->moduleTest && runModuleTests() != 0) {
         printOrLog("\n##### Moduletest failed! #####\n");
         return -1;
     }
-    if (options->testSuiteFile != nullptr && runTestSuiteStep(options->testSuiteFile) != 0) {
+    if (options->testSuiteFile != nullptr && runTestSuite(options->testSuiteFile) != 0) {
         return -1;
     }
     // The opening book of -b; a book file that cannot be written fails the run.

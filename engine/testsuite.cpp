@@ -37,13 +37,6 @@ int32_t scoreFromWhiteSide(int32_t score, int32_t sideToMove) {
     return score > 20000 ? 1 - score : -score;
 }
 
-// True when the FEN text reads as a valid position. The text is checked on
-// a copy first, since a refused text leaves a board that must not be used.
-bool isValidFen(const char* fen) {
-    Position position = {};
-    return readValidatedFen(fen, &position) == 0;
-}
-
 // The solutions: the first move and its alternatives in chain order, as many
 // as the list holds.
 void collectSolutions(const GameRecord* game, StagedMoveList* solutions) {

@@ -2,6 +2,7 @@
 #include "engine/uci.h"
 
 #include "board/fen.h"
+#include "board/io.h"
 #include "board/position.h"
 #include "board/tools.h"
 #include "engine/evaluation.h"
@@ -281,13 +282,11 @@ Move parseCoordinateMove(const char* token) {
     if (strlen(token) < 4) {
         return NO_MOVE;
     }
-    for (int32_t i = 0; i < 4; i += 2) {
-        if (token[i] < 'a' || token[i] > 'h' || token[i + 1] < '1' || token[i + 1] > '8') {
-            return NO_MOVE;
-        }
+    int32_t from = parseSquare(token[0], token[1]);
+    int32_t to = parseSquare(token[2], token[3]);
+    if (from == NO_SQUARE || to == NO_SQUARE) {
+        return NO_MOVE;
     }
-    int32_t from = makeSquare(token[0] - 'a', token[1] - '1');
-    int32_t to = makeSquare(token[2] - 'a', token[3] - '1');
     int32_t promotion = 0;
     switch (token[4]) {
     case 'q': case 'Q': promotion = QUEEN; break;
@@ -297,12 +296,6 @@ Move parseCoordinateMove(const char* token) {
     default: break;
     }
     return packMove(from, to, promotion);
-}
-
-// True when the text reads as a FEN of a position that may be searched.
-static bool isValidFenText(const char* fen) {
-    Position position;
-    return readValidatedFen(fen, &position) == 0;
 }
 
 // The FEN text of a "position" line into fen (PGN_TAG_SIZE bytes): empty for
@@ -325,7 +318,7 @@ static bool readPositionFen(const char* line, const char* movesWord, char* fen) 
     memcpy(text, start, length);
     text[length] = '\0';
     trimText(text);
-    if (strlen(text) > PGN_TAG_SIZE - 1 || !isValidFenText(text)) {
+    if (strlen(text) > PGN_TAG_SIZE - 1 || !isValidFen(text)) {
         return false;
     }
     strcpy(fen, text);
