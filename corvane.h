@@ -17,6 +17,14 @@
 #define CORVANE_VERSION "0.1"
 #endif
 
+// Relaxed access to a plain field that another thread reads or writes.
+template <typename T> inline T loadRelaxed(T& field) {
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+template <typename T> inline void storeRelaxed(T& field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
 typedef uint64_t Bitboard;
 typedef uint32_t Move;
 

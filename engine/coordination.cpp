@@ -42,7 +42,7 @@ bool isMateTask(const SearchTask* task) {
 }
 
 void setTerminate(SearchContext* slot, uint8_t value) {
-    std::atomic_ref<uint8_t>(slot->terminate).store(value, std::memory_order_relaxed);
+    storeRelaxed<uint8_t>(slot->terminate, value);
 }
 
 void joinSearchThread(int32_t i) {
@@ -104,7 +104,7 @@ void startSearchThreads(SearchTask* task) {
         joinSearchThread(i);
     }
     // "hashfull" counts from the start of each search.
-    std::atomic_ref<uint64_t>(sharedHashTable.usedCount).store(0, std::memory_order_relaxed);
+    storeRelaxed<uint64_t>(sharedHashTable.usedCount, 0);
     if (isMateTask(task)) {
         // Two mate searches would reset the shared table and append to the
         // one result list at the same time.
@@ -136,7 +136,7 @@ void* searchThreadMain(void* argument) {
     case TASK_BEST_MOVE:
     case TASK_SOLUTIONS: {
         Move best = searchBestMove(slot, task->kind == TASK_SOLUTIONS ? &task->solutions : nullptr);
-        std::atomic_ref<Move>(task->resultMove).store(best, std::memory_order_relaxed);
+        storeRelaxed<Move>(task->resultMove, best);
         break;
     }
     case TASK_MATE:
@@ -146,8 +146,7 @@ void* searchThreadMain(void* argument) {
     default:
         break;
     }
-    std::atomic_ref<uint64_t>(task->totalNodes)
-        .store(getTotalNodeCount(), std::memory_order_relaxed);
+    storeRelaxed<uint64_t>(task->totalNodes, getTotalNodeCount());
     slot->state = SLOT_FINISHED;
     if (slot->threadIndex == 0) {
         for (int32_t i = 1; i < activeThreadCount; i++) {
@@ -171,8 +170,7 @@ void stopSearchThreads() {
 
 void clearPonderModeAllThreads() {
     for (int32_t i = 0; i < numberOfThreads; i++) {
-        std::atomic_ref<uint8_t>(searchThreadContexts[i].ponderMode)
-            .store(0, std::memory_order_relaxed);
+        storeRelaxed<uint8_t>(searchThreadContexts[i].ponderMode, 0);
     }
 }
 
@@ -198,8 +196,7 @@ void setNumberOfThreads(int32_t n) {
 uint64_t getTotalNodeCount() {
     uint64_t total = 0;
     for (int32_t i = 0; i < activeThreadCount; i++) {
-        total += std::atomic_ref<uint64_t>(searchThreadContexts[i].nodeCount)
-                     .load(std::memory_order_relaxed);
+        total += loadRelaxed(searchThreadContexts[i].nodeCount);
     }
     return total;
 }

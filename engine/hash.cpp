@@ -21,15 +21,15 @@ constexpr uint64_t ENTRY_ALIGNMENT = 64; // a bucket of four entries fills one c
 HashEntry minimalHashEntries[BUCKET_SIZE];
 
 uint64_t loadWord(uint64_t& word) {
-    return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed);
+    return loadRelaxed(word);
 }
 
 void storeWord(uint64_t& word, uint64_t value) {
-    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+    storeRelaxed<uint64_t>(word, value);
 }
 
 uint32_t loadDate(HashTable* table) {
-    return std::atomic_ref<uint8_t>(table->date).load(std::memory_order_relaxed);
+    return loadRelaxed(table->date);
 }
 
 void countUsedEntry(HashTable* table) {
@@ -98,8 +98,8 @@ void resetHashTable(HashTable* table) {
     for (uint64_t i = 0; i < table->entryCount; i++) {
         writeEntry(&table->entries[i], EMPTY_HASH_ENTRY_DATA, EMPTY_HASH_ENTRY_DATA);
     }
-    std::atomic_ref<uint8_t>(table->date).store(0, std::memory_order_relaxed);
-    std::atomic_ref<uint64_t>(table->usedCount).store(0, std::memory_order_relaxed);
+    storeRelaxed<uint8_t>(table->date, 0);
+    storeRelaxed<uint64_t>(table->usedCount, 0);
 }
 
 int32_t getHashTableBitsForMb(uint32_t megabytes) {

@@ -195,7 +195,9 @@ uint32_t getSideImbalance(const Position* position, int32_t colour) {
     uint32_t value = (uint32_t)packScore(2, 14) * (pawnsOverFive * knights) -
                      (uint32_t)packScore(11, 3) * (pawnsOverFive * rooks);
     if (hasBishopPair(position, colour)) {
-        value += (uint32_t)packScore(valueBishopPairOpening, valueBishopPairEndgame);
+        // The options may be set while a search runs.
+        value += (uint32_t)packScore(loadRelaxed(valueBishopPairOpening),
+                                     loadRelaxed(valueBishopPairEndgame));
     }
     if (rooks >= 2) {
         value -= (uint32_t)packScore(7, 21);

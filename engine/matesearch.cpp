@@ -32,7 +32,7 @@ void countMateNode(SearchContext* context) {
 // A stop request from outside ends the mate search at once: every node
 // returns 0 from then on and nothing more is stored or recorded.
 bool isMateSearchStopping(SearchContext* context) {
-    if (std::atomic_ref<uint8_t>(context->terminate).load(std::memory_order_relaxed) != 0) {
+    if (loadRelaxed(context->terminate) != 0) {
         context->state = SLOT_STOPPING;
     }
     return context->state != 0;
@@ -327,7 +327,7 @@ void runMateSearch(SearchContext* context, StagedMoveList* result, int32_t mateM
     result->count = kept;
     // The mate search's bounds are no search scores: the next best-move
     // search starts with a cleared table.
-    std::atomic_ref<uint8_t>(newGameFlag).store(1, std::memory_order_relaxed);
+    storeRelaxed<uint8_t>(newGameFlag, 1);
     context->currentTime = context->endTime;
     sendEvent(context, EVENT_SEARCH_FINISHED);
 }

@@ -35,7 +35,7 @@ bool isTablebaseProbeAllowed(const Position* position, int32_t depth, uint8_t pv
     return (pvNode || depth >= TABLEBASE_PROBE_DEPTH) &&
            position->pieceCount[WHITE] + position->pieceCount[BLACK] <= 5 &&
            excludedMove == NO_MOVE &&
-           std::atomic_ref<uint8_t>(tablebasesAvailable).load(std::memory_order_relaxed) != 0;
+           loadRelaxed(tablebasesAvailable) != 0;
 }
 
 // A king-and-pawn ending that the bitbase knows to be drawn ends the node
@@ -102,7 +102,7 @@ void countNodeAndPollClock(SearchContext* context) {
 }
 
 bool isSearchStopping(SearchContext* context) {
-    if (std::atomic_ref<uint8_t>(context->terminate).load(std::memory_order_relaxed) != 0 &&
+    if (loadRelaxed(context->terminate) != 0 &&
         !isSameMove(context->bestMove, NO_MOVE)) {
         context->state = SLOT_STOPPING;
     }

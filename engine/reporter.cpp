@@ -17,7 +17,7 @@ double getElapsedMs(const SearchContext* context) {
 }
 
 uint64_t loadNodeCount(SearchContext* context) {
-    return std::atomic_ref<uint64_t>(context->nodeCount).load(std::memory_order_relaxed);
+    return loadRelaxed(context->nodeCount);
 }
 
 // "info depth ... pv ...": the fields of the line, the moves last.
@@ -48,7 +48,7 @@ void printStatisticsLine(const SearchContext* context) {
     uint64_t nodes = getTotalNodeCount();
     double seconds = elapsed / 1000.0;
     HashTable* table = context->hashTable;
-    uint64_t used = std::atomic_ref<uint64_t>(table->usedCount).load(std::memory_order_relaxed);
+    uint64_t used = loadRelaxed(table->usedCount);
     double fill = table->entryCount > 0
                       ? static_cast<double>(used) * 1000.0 / static_cast<double>(table->entryCount)
                       : 0.0;

@@ -34,16 +34,6 @@ constexpr int32_t SOLUTION_DECISIVE_SCORE = 20000;
 constexpr int32_t SOLUTION_GOOD_SCORE = 25;
 constexpr int64_t SOLUTION_TIME_MS = 3000;
 
-template <typename T>
-T loadRelaxed(T& field) {
-    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
-}
-
-template <typename T>
-void storeRelaxed(T& field, T value) {
-    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-}
-
 void sendEvent(SearchContext* context, int32_t event) {
     if (context->callback != nullptr) context->callback(event, context);
 }

@@ -31,10 +31,6 @@ constexpr int32_t CAPTURE_EXTENSION_DEPTH = 12;
 constexpr int32_t SINGULAR_PV_DEPTH = 12;
 constexpr int32_t SINGULAR_MARGIN = 40;
 
-int32_t loadOption(int32_t& option) {
-    return std::atomic_ref<int32_t>(option).load(std::memory_order_relaxed);
-}
-
 bool isCastlingMove(int32_t mover, int32_t from, int32_t to) {
     return pieceType(mover) == KING && distance[from][to] == 2;
 }
@@ -85,7 +81,7 @@ bool tryRazoring(SearchContext* context, const NodeState* node, PrincipalVariati
 
 int32_t getNullMoveDepth(int32_t depth, int32_t eval, int32_t beta) {
     int32_t nullDepth = depth - 6;
-    if (depth - 6 >= 8 && eval > beta + loadOption(valuePawnEndgame)) nullDepth = depth - 8;
+    if (depth - 6 >= 8 && eval > beta + loadRelaxed(valuePawnEndgame)) nullDepth = depth - 8;
     if (depth >= 10) nullDepth -= (depth / 4) & ~1;
     return nullDepth;
 }
@@ -99,7 +95,7 @@ bool isNullMoveAllowed(SearchContext* context, const NodeState* node) {
     }
     if (position->pieceCount[side] - position->pawnCount[side] < 2) return false;
     if (countSafePieceMoves(position, side) < 6) return false;
-    return getCachedStaticEval(context, node->ply) >= node->beta - loadOption(threatLimit);
+    return getCachedStaticEval(context, node->ply) >= node->beta - loadRelaxed(threatLimit);
 }
 
 bool tryNullMove(SearchContext* context, NodeState* node, int32_t* result) {
@@ -128,7 +124,7 @@ bool tryNullMove(SearchContext* context, NodeState* node, int32_t* result) {
     }
     // A reduced node that fails low this clearly sends its move back to a
     // full-depth search.
-    if (node->reduced && depth >= NULL_MOVE_THREAT_DEPTH && v < beta - loadOption(threatLimit)) {
+    if (node->reduced && depth >= NULL_MOVE_THREAT_DEPTH && v < beta - loadRelaxed(threatLimit)) {
         *result = beta - 1;
         return true;
     }

@@ -57,7 +57,7 @@ void prepareTestContext(SearchContext* context) {
     context->previousMoveValue = 0;
     context->callback = reportTestSearchEvent;
     // Every position starts with a cleared transposition table and caches.
-    std::atomic_ref<uint8_t>(newGameFlag).store(1, std::memory_order_relaxed);
+    storeRelaxed<uint8_t>(newGameFlag, 1);
 }
 
 // A mate problem: the search and its count; one that is not solved is not

@@ -198,12 +198,6 @@ void parseSetoptionNameValue(const char* line, char* name, char* value) {
 
 // ---------------------------------------------------------------- commands
 
-// Search threads may read the piece values, the threat limit and the
-// new-game flag while the loop writes them.
-static void storeShared(int32_t* variable, int32_t value) {
-    std::atomic_ref<int32_t>(*variable).store(value, std::memory_order_relaxed);
-}
-
 static bool handleUci(const char*) {
     sendToGui("id name Corvane " CORVANE_VERSION);
     sendToGui("id author the Corvane developers");
@@ -227,7 +221,7 @@ static bool handleIsready(const char*) {
 }
 
 static bool handleUcinewgame(const char*) {
-    std::atomic_ref<uint8_t>(newGameFlag).store(1, std::memory_order_relaxed);
+    storeRelaxed<uint8_t>(newGameFlag, 1);
     uciSearchContext.previousMoveValue = 0;
     return true;
 }
@@ -264,11 +258,12 @@ static bool handleSetoption(const char* line) {
         stopAndWaitForSearch();
         setNumberOfThreads(parseBoundedInt(value, 1, 1, MAX_SEARCH_THREADS));
     } else if (strcmp(name, "Threat Limit") == 0) {
-        storeShared(&threatLimit, parseBoundedInt(value, 1, DEFAULT_THREAT_LIMIT, THREAT_LIMIT_MAX));
+        // The threat limit and the piece values are read by running searches.
+        storeRelaxed(threatLimit, parseBoundedInt(value, 1, DEFAULT_THREAT_LIMIT, THREAT_LIMIT_MAX));
     } else {
         for (const ValueOption& option : valueOptions) {
             if (strcmp(name, option.name) == 0) {
-                storeShared(option.value, parseValueOption(value, option.defaultValue));
+                storeRelaxed(*option.value, parseValueOption(value, option.defaultValue));
                 break;
             }
         }
@@ -360,7 +355,7 @@ void handlePosition(const char* line) {
     int32_t count = appendPositionMoves(movesWord);
     // A game shorter by more than one move is a new game.
     if (count < previousMoveCount - 1) {
-        std::atomic_ref<uint8_t>(newGameFlag).store(1, std::memory_order_relaxed);
+        storeRelaxed<uint8_t>(newGameFlag, 1);
         uciSearchContext.previousMoveValue = 0;
     }
     previousMoveCount = count;
@@ -522,9 +517,9 @@ static bool handlePonderhit(const char*) {
     if (engineStatus.pondering) {
         engineStatus.pondering = 0;
         SearchContext* main = getMainSearchContext();
-        uint8_t timeUp = std::atomic_ref<uint8_t>(main->timeUp).load(std::memory_order_relaxed);
+        uint8_t timeUp = loadRelaxed(main->timeUp);
         uint8_t unstable =
-            std::atomic_ref<uint8_t>(main->unstable).load(std::memory_order_relaxed);
+            loadRelaxed(main->unstable);
         if (timeUp && !unstable) {
             setTerminateFlags();
         } else {

@@ -189,7 +189,7 @@ void testTablebaseKrk() {
 }
 
 int32_t testTablebaseModule() {
-    if (std::atomic_ref<uint8_t>(tablebasesAvailable).load(std::memory_order_relaxed) &&
+    if (loadRelaxed(tablebasesAvailable) &&
         commandLineOptions.tablebasePath != nullptr) {
         testTablebaseKbnk();
         testTablebaseKrk();

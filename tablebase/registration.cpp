@@ -271,13 +271,13 @@ int32_t initializeTablebases(const char* pathList) {
     const int32_t men = registerTablebasePath(pathList);
     if (men <= 0) {
         printOrLog("### Error while looking for tablebases in %s ###\n", pathList ? pathList : "");
-        std::atomic_ref<uint8_t>(tablebasesAvailable).store(0, std::memory_order_relaxed);
+        storeRelaxed<uint8_t>(tablebasesAvailable, 0);
         return -1;
     }
     if (setTablebaseCacheSize(4) != 0) {
         releaseTablebaseFiles();
         return -1;
     }
-    std::atomic_ref<uint8_t>(tablebasesAvailable).store(1, std::memory_order_relaxed);
+    storeRelaxed<uint8_t>(tablebasesAvailable, 1);
     return 0;
 }

@@ -233,6 +233,18 @@ TEST(PlayInterrupted, GoAndSetoptionDuringASearch) {
                  "> isready", "< readyok"});
 }
 
+// The evaluation and search options may change while four threads search:
+// the search goes on with the new values (the sanitizer build checks that
+// the threads read them safely) and ends at "stop".
+TEST(PlayInterrupted, ValueOptionsDuringASearch) {
+    runDialogue({"> setoption name Number Of Threads value 4", "> position startpos moves e2e4",
+                 "> go infinite", "~300", "> setoption name Value Bishop pair Opening value 80",
+                 "> setoption name Value Bishop pair Endgame value 10",
+                 "> setoption name Value Pawn Endgame value 120",
+                 "> setoption name Threat Limit value 40", "~300", "> stop", "< " + BESTMOVE,
+                 "legal startpos moves e2e4", "> isready", "< readyok"});
+}
+
 // Four threads, started and stopped again and again: one legal best move
 // each time.
 TEST(PlayInterrupted, RepeatedStopsWithFourThreads) {
