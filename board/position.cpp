@@ -33,11 +33,6 @@ inline int32_t packedDifference(int32_t a, int32_t b) {
     return (int32_t)((uint32_t)a - (uint32_t)b);
 }
 
-int32_t phaseFromWeight(int32_t weight) {
-    int32_t missing = FULL_PHASE_WEIGHT - weight;
-    return ((missing > 0 ? missing : 0) * 256 + 12) / FULL_PHASE_WEIGHT;
-}
-
 // The table ends at weight 88, which more than full material reaches only
 // after many promotions; every weight from 24 up has phase 0.
 inline int32_t lookUpPhase(int32_t weight) {
@@ -61,6 +56,11 @@ inline int32_t enPassantVictimSquare(int32_t from, int32_t to) {
 }
 
 } // namespace
+
+int32_t phaseFromWeight(int32_t weight) {
+    int32_t missing = FULL_PHASE_WEIGHT - weight;
+    return ((missing > 0 ? missing : 0) * 256 + 12) / FULL_PHASE_WEIGHT;
+}
 
 // ---------------------------------------------------------------- tables
 
@@ -246,38 +246,6 @@ int32_t validatePosition(const Position* position) {
         result = POSITION_OPPONENT_IN_CHECK;
     }
     return result;
-}
-
-int32_t getMaterialCount(const Position* position, int32_t pieceCode) {
-    return (int32_t)((position->materialSignature >> materialCountShift[pieceCode]) & 15);
-}
-
-int32_t getNonPawnCount(const Position* position, int32_t color) {
-    return position->pieceCount[color] - position->pawnCount[color];
-}
-
-bool hasMoreThanKing(const Position* position, int32_t color) {
-    return position->pieceCount[color] > 1;
-}
-
-Bitboard getPiecesExceptPawns(const Position* position, int32_t color) {
-    return position->piecesOfColor[color] & ~position->piecesOfCode[PAWN + color];
-}
-
-Bitboard getMovablePieces(const Position* position, int32_t color) {
-    return getPiecesExceptPawns(position, color) & ~position->piecesOfCode[KING + color];
-}
-
-bool hasPieceOfCode(const Position* position, int32_t pieceCode) {
-    return position->piecesOfCode[pieceCode] != 0;
-}
-
-Bitboard getRooksAndQueens(const Position* position, int32_t color) {
-    return position->piecesOfCode[ROOK + color] | position->piecesOfCode[QUEEN + color];
-}
-
-bool hasQueen(const Position* position, int32_t color) {
-    return position->piecesOfCode[QUEEN + color] != 0;
 }
 
 // ---------------------------------------------------------------- search context set-up

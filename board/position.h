@@ -37,6 +37,8 @@ extern int32_t materialCountShift[16];
 extern int32_t materialCountUnit[16];
 extern int32_t phaseWeightOfPiece[16];
 // Phase by phase weight 0..88: 0 with full material, 256 with bare kings.
+// phaseFromWeight computes one entry.
+int32_t phaseFromWeight(int32_t weight);
 extern int32_t phaseOfWeight[PHASE_WEIGHT_LIMIT + 1];
 // By queens + 16 * rooks + 256 * knights + 4096 * pawns of one side.
 extern int32_t materialIndexTable[MATERIAL_INDEX_TABLE_SIZE];
@@ -68,16 +70,33 @@ constexpr int32_t POSITION_PAWN_ON_BACK_RANK = 5;
 constexpr int32_t POSITION_OPPONENT_IN_CHECK = 6;
 int32_t validatePosition(const Position* position);
 
-int32_t getMaterialCount(const Position* position, int32_t pieceCode);
+// Small queries the evaluation makes many times per position: inline.
+inline int32_t getMaterialCount(const Position* position, int32_t pieceCode) {
+    return (int32_t)((position->materialSignature >> materialCountShift[pieceCode]) & 15);
+}
 // Men of the colour that are not pawns, the king included.
-int32_t getNonPawnCount(const Position* position, int32_t color);
-bool hasMoreThanKing(const Position* position, int32_t color);
-Bitboard getPiecesExceptPawns(const Position* position, int32_t color);
+inline int32_t getNonPawnCount(const Position* position, int32_t color) {
+    return position->pieceCount[color] - position->pawnCount[color];
+}
+inline bool hasMoreThanKing(const Position* position, int32_t color) {
+    return position->pieceCount[color] > 1;
+}
+inline Bitboard getPiecesExceptPawns(const Position* position, int32_t color) {
+    return position->piecesOfColor[color] & ~position->piecesOfCode[PAWN + color];
+}
 // Men of the colour without its pawns and its king.
-Bitboard getMovablePieces(const Position* position, int32_t color);
-bool hasPieceOfCode(const Position* position, int32_t pieceCode);
-Bitboard getRooksAndQueens(const Position* position, int32_t color);
-bool hasQueen(const Position* position, int32_t color);
+inline Bitboard getMovablePieces(const Position* position, int32_t color) {
+    return getPiecesExceptPawns(position, color) & ~position->piecesOfCode[KING + color];
+}
+inline bool hasPieceOfCode(const Position* position, int32_t pieceCode) {
+    return position->piecesOfCode[pieceCode] != 0;
+}
+inline Bitboard getRooksAndQueens(const Position* position, int32_t color) {
+    return position->piecesOfCode[ROOK + color] | position->piecesOfCode[QUEEN + color];
+}
+inline bool hasQueen(const Position* position, int32_t color) {
+    return position->piecesOfCode[QUEEN + color] != 0;
+}
 
 // ---------------------------------------------------------------- search context set-up
 

@@ -516,8 +516,7 @@ int32_t getGamePhase(const Position* position) {
     for (int32_t code = KING; code < 16; code++) {
         weight += phaseWeightOfPiece[code] * countBits(position->piecesOfCode[code]);
     }
-    int32_t remaining = 24 - weight > 0 ? 24 - weight : 0;
-    return (remaining * 256 + 12) / 24;
+    return phaseFromWeight(weight);
 }
 
 int32_t evaluatePosition(Position* position, EvaluationState* state, PawnStructureEntry* pawnCache,

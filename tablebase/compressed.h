@@ -59,8 +59,8 @@ inline constexpr char COMPRESSED_FILE_BANNER[] =
     "Corvane compressed endgame table, 8192-byte blocks, coded.\r\n\0\0\0\0";
 static_assert(sizeof(COMPRESSED_FILE_BANNER) == COMPRESSED_BANNER_SIZE + 1);
 
-// True when the 64 bytes have the banner's shape: 58 characters from 0x20
-// to 0x7E, CR LF, four zero bytes.
+// True when the 64 bytes have the banner's shape: 58 characters without
+// control codes (no byte below 0x20, no 0x7F), CR LF, four zero bytes.
 bool hasCompressedFileBanner(const uint8_t* bytes);
 
 struct CompressedFileState {

@@ -40,20 +40,6 @@ inline uint32_t reducedPawnOrdinal(int32_t square, const int32_t (&excluded)[N])
     return static_cast<uint32_t>(square - 8 - below);
 }
 
-inline void sortTwoSquares(int32_t& a, int32_t& b) {
-    if (a > b) {
-        const int32_t t = a;
-        a = b;
-        b = t;
-    }
-}
-
-inline void sortThreeSquares(int32_t& a, int32_t& b, int32_t& c) {
-    sortTwoSquares(a, b);
-    sortTwoSquares(b, c);
-    sortTwoSquares(a, b);
-}
-
 // Removes the pawn at position `taken` from two or three pawns sorted
 // ascending; the others stay in front, ascending.
 inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
@@ -101,7 +87,7 @@ inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
 [[gnu::always_inline]] inline uint32_t enPassantCodeWhiteTwoPawns(int32_t whitePawn1, int32_t whitePawn2,
                                            int32_t blackPawn, int32_t e) {
     int32_t pawns[2] = {whitePawn1, whitePawn2};
-    sortTwoSquares(pawns[0], pawns[1]);
+    sortTwo(pawns[0], pawns[1]);
     const int32_t capturing = takeCapturingPawn(WHITE, pawns, 2, e);
     const int32_t excluded[4] = {blackPawn, e, e + 8, capturing};
     return 14 * reducedPawnOrdinal(pawns[0], excluded) + enPassantCaptureCode(WHITE, capturing, e);
@@ -111,7 +97,7 @@ inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
 [[gnu::always_inline]] inline uint32_t enPassantCodeBlackVsTwoPawns(int32_t lowerWhitePawn, int32_t higherWhitePawn,
                                              int32_t blackPawn, int32_t e) {
     int32_t pawns[2] = {lowerWhitePawn, higherWhitePawn};
-    sortTwoSquares(pawns[0], pawns[1]);
+    sortTwo(pawns[0], pawns[1]);
     takeMovedPawn(pawns, 2, e + 8);
     const int32_t excluded[4] = {blackPawn, e, e - 8, e + 8};
     return 14 * reducedPawnOrdinal(pawns[0], excluded) + enPassantCaptureCode(BLACK, blackPawn, e);
@@ -121,7 +107,7 @@ inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
 [[gnu::always_inline]] inline uint32_t enPassantCodeWhiteThreePawns(int32_t whitePawn1, int32_t whitePawn2,
                                              int32_t whitePawn3, int32_t e) {
     int32_t pawns[3] = {whitePawn1, whitePawn2, whitePawn3};
-    sortThreeSquares(pawns[0], pawns[1], pawns[2]);
+    sortThree(pawns[0], pawns[1], pawns[2]);
     const int32_t capturing = takeCapturingPawn(WHITE, pawns, 3, e);
     const int32_t excluded[4] = {e - 8, e, e + 8, capturing};
     const uint32_t o1 = reducedPawnOrdinal(pawns[0], excluded);
@@ -133,7 +119,7 @@ inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
 [[gnu::always_inline]] inline uint32_t enPassantCodeBlackVsThreePawns(int32_t whitePawn1, int32_t whitePawn2,
                                                int32_t whitePawn3, int32_t blackPawn, int32_t e) {
     int32_t pawns[3] = {whitePawn1, whitePawn2, whitePawn3};
-    sortThreeSquares(pawns[0], pawns[1], pawns[2]);
+    sortThree(pawns[0], pawns[1], pawns[2]);
     takeMovedPawn(pawns, 3, e + 8);
     const int32_t excluded[4] = {blackPawn, e, e - 8, e + 8};
     const uint32_t o1 = reducedPawnOrdinal(pawns[0], excluded);
@@ -145,7 +131,7 @@ inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
 [[gnu::always_inline]] inline uint32_t enPassantCodeWhiteVsTwoPawns(int32_t whitePawn, int32_t blackPawn1,
                                              int32_t blackPawn2, int32_t e) {
     int32_t pawns[2] = {blackPawn1, blackPawn2};
-    sortTwoSquares(pawns[0], pawns[1]);
+    sortTwo(pawns[0], pawns[1]);
     takeMovedPawn(pawns, 2, e - 8);
     const int32_t excluded[4] = {e - 8, whitePawn, e, e + 8};
     return 14 * reducedPawnOrdinal(pawns[0], excluded) + enPassantCaptureCode(WHITE, whitePawn, e);
@@ -154,7 +140,7 @@ inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
 // Black to move, Black two pawns, White one (on e + 8): 616 values.
 [[gnu::always_inline]] inline uint32_t enPassantCodeBlackTwoPawns(int32_t blackPawn1, int32_t blackPawn2, int32_t e) {
     int32_t pawns[2] = {blackPawn1, blackPawn2};
-    sortTwoSquares(pawns[0], pawns[1]);
+    sortTwo(pawns[0], pawns[1]);
     const int32_t capturing = takeCapturingPawn(BLACK, pawns, 2, e);
     const int32_t excluded[4] = {capturing, e + 8, e, e - 8};
     return 14 * reducedPawnOrdinal(pawns[0], excluded) + enPassantCaptureCode(BLACK, capturing, e);
@@ -166,10 +152,10 @@ inline void removePawn(int32_t* pawns, int32_t count, int32_t taken) {
                                                 int32_t blackPawn1, int32_t blackPawn2,
                                                 int32_t e) {
     int32_t white[2] = {whitePawn1, whitePawn2};
-    sortTwoSquares(white[0], white[1]);
+    sortTwo(white[0], white[1]);
     const int32_t capturing = takeCapturingPawn(WHITE, white, 2, e);
     int32_t black[2] = {blackPawn1, blackPawn2};
-    sortTwoSquares(black[0], black[1]);
+    sortTwo(black[0], black[1]);
     takeMovedPawn(black, 2, e - 8);
     const int32_t whiteExcluded[4] = {capturing, e - 8, e, e + 8};
     const int32_t blackExcluded[5] = {e - 8, e, e + 8, capturing, white[0]};

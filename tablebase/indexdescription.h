@@ -16,13 +16,12 @@
 
 // ---------------------------------------------------------------- group totals
 
-// The group totals and square counts, computed when the program is built by
-// the same rules that initIndexTables follows at run time; each total is a
-// constant of its own, so that no single evaluation grows too long.
+// The group totals, computed when the program is built by the same rules
+// that initIndexTables follows at run time; each total is a constant of its
+// own, so that no single evaluation grows too long.
 struct IndexTableTotals {
     int64_t pawnful[PAWNFUL_GROUPS];
     int64_t pawnless[PAWNLESS_GROUPS];
-    uint8_t count[INDEX_TYPE_COUNT][64];
 };
 
 struct LegalSquareTables {
@@ -51,15 +50,8 @@ inline constexpr int64_t groupTotalAtBuild = [] {
 template <int32_t... Pawnful, int32_t... Pawnless>
 constexpr IndexTableTotals collectIndexTableTotals(std::integer_sequence<int32_t, Pawnful...>,
                                                    std::integer_sequence<int32_t, Pawnless...>) {
-    IndexTableTotals totals{{groupTotalAtBuild<true, Pawnful>...},
-                            {groupTotalAtBuild<false, Pawnless>...},
-                            {}};
-    for (int32_t type = 0; type < INDEX_TYPE_COUNT; type++) {
-        for (int32_t k = 0; k < 64; k++) {
-            totals.count[type][k] = legalSquareTablesAtBuild.count[type][k];
-        }
-    }
-    return totals;
+    return IndexTableTotals{{groupTotalAtBuild<true, Pawnful>...},
+                            {groupTotalAtBuild<false, Pawnless>...}};
 }
 
 inline constexpr IndexTableTotals indexTableTotals =
@@ -141,9 +133,7 @@ struct SideDescription {
     int8_t epDigitCount;
     IndexDigit epDigit[2];
     int8_t epCode;
-    int8_t epMoverPawnCount;
     int8_t epMoverPawn[3];
-    int8_t epWaitingPawnCount;
     int8_t epWaitingPawn[3];
     uint64_t epCodeRange;
     uint64_t regionSize;
@@ -377,8 +367,6 @@ constexpr SideDescription describeSide(int32_t id, int32_t sideToMove) {
         epReducers[epReducerCount++] = d.epGroupMan[i];
     }
     addPieceDigits(d.epDigit, d.epDigitCount, w, nameOrder, true, epReducers, epReducerCount);
-    d.epMoverPawnCount = static_cast<int8_t>(pawns[mover]);
-    d.epWaitingPawnCount = static_cast<int8_t>(pawns[waiting]);
     for (int32_t i = 0; i < pawns[mover]; i++) {
         d.epMoverPawn[i] = men[mover].position[MAN_PAWN][i];
     }

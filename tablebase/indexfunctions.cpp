@@ -29,10 +29,9 @@ template <IndexDigit G>
     if constexpr (G.count == 1) {
         return o[0];
     } else if constexpr (G.count == 2) {
-        return o[0] < o[1] ? o[0] + chooseTwo(o[1]) : o[1] + chooseTwo(o[0]);
+        return pairValue(o[0], o[1]);
     } else {
-        sortThree(o[0], o[1], o[2]);
-        return o[0] + chooseTwo(o[1]) + chooseThree(o[2]);
+        return tripleValue(o[0], o[1], o[2]);
     }
 }
 

@@ -394,12 +394,28 @@ constexpr GroupForm groupForm(bool pawnful, int32_t count, const int8_t* type, b
 inline uint32_t chooseTwo(uint32_t n) { return n * (n - 1) / 2; }
 inline uint32_t chooseThree(uint32_t n) { return n * (n - 1) * (n - 2) / 6; }
 
-// Sorts three values ascending.
-inline void sortThree(uint32_t& a, uint32_t& b, uint32_t& c) {
-    uint32_t t;
-    if (a > b) { t = a; a = b; b = t; }
-    if (b > c) { t = b; b = c; c = t; }
-    if (a > b) { t = a; a = b; b = t; }
+// Sorts two or three values ascending.
+template <typename T> inline void sortTwo(T& a, T& b) {
+    if (a > b) {
+        const T t = a;
+        a = b;
+        b = t;
+    }
+}
+template <typename T> inline void sortThree(T& a, T& b, T& c) {
+    sortTwo(a, b);
+    sortTwo(b, c);
+    sortTwo(a, b);
+}
+
+// The placement value of two or three identical men from their ordinals,
+// in any order.
+inline uint32_t pairValue(uint32_t a, uint32_t b) {
+    return a < b ? a + chooseTwo(b) : b + chooseTwo(a);
+}
+inline uint32_t tripleValue(uint32_t a, uint32_t b, uint32_t c) {
+    sortThree(a, b, c);
+    return a + chooseTwo(b) + chooseThree(c);
 }
 
 // The group function's value for anchor a, the men's squares in group order
@@ -429,18 +445,15 @@ template <GroupForm G>
     if constexpr (count == 1) {
         value = o[0];
     } else if constexpr (count == 2 && t[0] == t[1]) {
-        value = o[0] < o[1] ? o[0] + chooseTwo(o[1]) : o[1] + chooseTwo(o[0]);
+        value = pairValue(o[0], o[1]);
     } else if constexpr (count == 2) {
         value = o[0] * n[1] + o[1];
     } else if constexpr (t[0] == t[2]) {
-        sortThree(o[0], o[1], o[2]);
-        value = o[0] + chooseTwo(o[1]) + chooseThree(o[2]);
+        value = tripleValue(o[0], o[1], o[2]);
     } else if constexpr (t[0] == t[1]) {
-        const uint32_t pairDigit = o[0] < o[1] ? o[0] + chooseTwo(o[1]) : o[1] + chooseTwo(o[0]);
-        value = pairDigit * n[2] + o[2];
+        value = pairValue(o[0], o[1]) * n[2] + o[2];
     } else if constexpr (t[1] == t[2]) {
-        const uint32_t pairDigit = o[1] < o[2] ? o[1] + chooseTwo(o[2]) : o[2] + chooseTwo(o[1]);
-        value = pairDigit * n[0] + o[0];
+        value = pairValue(o[1], o[2]) * n[0] + o[0];
     } else {
         value = (o[0] * n[1] + o[1]) * n[2] + o[2];
     }

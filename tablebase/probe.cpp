@@ -106,7 +106,7 @@ static void materialCountsOf(const Position* position, MaterialCounts* counts) {
     for (int32_t colour = 0; colour < 2; colour++) {
         for (int32_t kind = 0; kind < 5; kind++) {
             (*counts)[colour * 5 + kind] =
-                __builtin_popcountll(position->piecesOfCode[LIST_KINDS[kind] + colour]);
+                countBits(position->piecesOfCode[LIST_KINDS[kind] + colour]);
         }
     }
 }

@@ -38,7 +38,7 @@ TEST(TablebaseIndexTables, BuiltOnceWithTheTotalsKnownAtBuildTime) {
     }
     for (int32_t type = 0; type < INDEX_TYPE_COUNT; type++) {
         for (int32_t k = 0; k < 64; k++) {
-            EXPECT_EQ(legalSquareCount[type][k], indexTableTotals.count[type][k]);
+            EXPECT_EQ(legalSquareCount[type][k], legalSquareTablesAtBuild.count[type][k]);
         }
     }
 }
