@@ -624,9 +624,7 @@ static void runStage(StagedMoveList* list, int32_t stage) {
     }
 }
 
-// A capture by a man worth more than its victim (an empty target is worth
-// nothing) that loses material in the exchange on its square.
-static bool isLosingCapture(Position* position, Move move) {
+bool isLosingCapture(Position* position, Move move) {
     return pieceValue[position->piece[getFromSquare(move)]] >
                pieceValue[position->piece[getToSquare(move)]] &&
            getStaticExchangeValue(position, move) < 0;

@@ -70,6 +70,10 @@ void initCheckMoveListWithoutHistory(StagedMoveList* list, Position* position);
 
 // The next move with its ordering value, NO_MOVE when the list is exhausted.
 Move getNextMove(StagedMoveList* list);
+// The capture stages' test of a move put aside: a capture by a man worth
+// more than its victim (an empty target is worth nothing) that loses
+// material in the exchange on its square.
+bool isLosingCapture(Position* position, Move move);
 // All legal moves of the context's current position, sorted; clears killer
 // slots [0] and [1] of the current ply.
 void generateLegalMoves(SearchContext* context, StagedMoveList* out);

@@ -192,7 +192,8 @@ void storeHashEntry(HashTable* table, uint64_t key, int32_t value, int32_t depth
                packHashEntryData(value, depth, moveDepth, move, static_cast<int32_t>(date), bound));
 }
 
-HashEntry* probeHashEntry(HashTable* table, uint64_t key) {
+// The matching entry of the key's bucket and its checked data word.
+static HashEntry* findHashEntry(HashTable* table, uint64_t key, uint64_t* found) {
     HashEntry* bucket = table->entries + (key & table->indexMask);
     uint32_t date = loadDate(table);
     for (int32_t i = 0; i < BUCKET_SIZE; i++) {
@@ -202,12 +203,22 @@ HashEntry* probeHashEntry(HashTable* table, uint64_t key) {
             continue;
         }
         if (static_cast<uint32_t>(getHashEntryDate(data)) != date) {
-            uint64_t refreshed = (data & ~(0xffULL << 48)) | (static_cast<uint64_t>(date) << 48);
-            writeEntry(&bucket[i], key, refreshed);
+            data = (data & ~(0xffULL << 48)) | (static_cast<uint64_t>(date) << 48);
+            writeEntry(&bucket[i], key, data);
         }
+        *found = data;
         return &bucket[i];
     }
     return nullptr;
+}
+
+HashEntry* probeHashEntry(HashTable* table, uint64_t key) {
+    uint64_t data;
+    return findHashEntry(table, key, &data);
+}
+
+bool lookUpHashEntry(HashTable* table, uint64_t key, uint64_t* data) {
+    return findHashEntry(table, key, data) != nullptr;
 }
 
 int32_t adjustMateScoreForStore(int32_t value, int32_t ply) {

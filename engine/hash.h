@@ -46,6 +46,11 @@ void storeHashEntry(HashTable* table, uint64_t key, int32_t value, int32_t depth
                     int32_t bound);
 // The entry that matches the key, with its date refreshed, or NULL.
 HashEntry* probeHashEntry(HashTable* table, uint64_t key);
+// The same lookup for the searches: true on a hit, with the data word that
+// passed the key test (date refreshed) in *data. Another thread may rewrite
+// the entry at any time, so the searches take every field from this word
+// rather than reading the entry again.
+bool lookUpHashEntry(HashTable* table, uint64_t key, uint64_t* data);
 
 uint64_t packHashEntryData(int32_t value, int32_t depth, int32_t moveDepth, Move move,
                            int32_t date, int32_t bound);

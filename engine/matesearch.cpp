@@ -20,10 +20,6 @@ namespace {
 // whole table is halved.
 constexpr int32_t HISTORY_HALVING_LIMIT = 16384;
 
-void sendEvent(SearchContext* context, int32_t event) {
-    if (context->callback != nullptr) context->callback(event, context);
-}
-
 void countMateNode(SearchContext* context) {
     std::atomic_ref<uint64_t> counter(context->nodeCount);
     counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -65,20 +61,12 @@ void initMateMoveList(SearchContext* context, MateMoveList* moves, int32_t ply, 
     savePlyState(context);
 }
 
-// The capture stages' test: a capture by a man worth more than its victim
-// that loses material is put aside.
-bool isPutAsideCapture(Position* position, Move move) {
-    return pieceValue[position->piece[getFromSquare(move)]] >
-               pieceValue[position->piece[getToSquare(move)]] &&
-           getStaticExchangeValue(position, move) < 0;
-}
-
 Move getNextCheckListMove(StagedMoveList* list) {
     Position* position = list->position;
     for (;;) {
         Move move = getNextMove(list);
         if (move == NO_MOVE || moveStages[list->stageIndex] != STAGE_CHECKS ||
-            position->piece[getToSquare(move)] == NO_PIECE || isPutAsideCapture(position, move)) {
+            position->piece[getToSquare(move)] == NO_PIECE || isLosingCapture(position, move)) {
             return move;
         }
     }
@@ -97,7 +85,7 @@ Move getNextMateMove(MateMoveList* moves) {
     while (moves->putAsideIndex < aside->count) {
         Move move = aside->moves[moves->putAsideIndex++];
         if (pieceType(aside->position->piece[getFromSquare(move)]) == PAWN &&
-            isPutAsideCapture(aside->position, move)) {
+            isLosingCapture(aside->position, move)) {
             return move;
         }
     }
@@ -177,9 +165,8 @@ int32_t mateSearchNode(SearchContext* context, int32_t alpha, int32_t beta, int3
 
     // Table.
     Move hashMove = NO_MOVE;
-    HashEntry* entry = probeHashEntry(context->hashTable, position->hashValue);
-    if (entry != nullptr) {
-        uint64_t data = getHashEntryData(entry);
+    uint64_t data;
+    if (lookUpHashEntry(context->hashTable, position->hashValue, &data)) {
         hashMove = getHashEntryMove(data);
         if (hashMove != NO_MOVE) {
             if (isPseudoLegalMove(position, hashMove)) {

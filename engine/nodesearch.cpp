@@ -234,9 +234,8 @@ int32_t searchNode(SearchContext* context, int32_t alpha, int32_t beta, int32_t 
 
     // Transposition table: the hash move, cut-offs, the singular candidate.
     if (!isExclusionSearch(excludedMove)) {
-        HashEntry* entry = probeHashEntry(context->hashTable, position->hashValue);
-        if (entry != nullptr) {
-            uint64_t data = getHashEntryData(entry);
+        uint64_t data;
+        if (lookUpHashEntry(context->hashTable, position->hashValue, &data)) {
             Move hashMove = getHashEntryMove(data);
             if (hashMove != NO_MOVE && isPseudoLegalMove(position, hashMove)) {
                 node.hashMove = hashMove;

@@ -34,10 +34,6 @@ constexpr int32_t SOLUTION_DECISIVE_SCORE = 20000;
 constexpr int32_t SOLUTION_GOOD_SCORE = 25;
 constexpr int64_t SOLUTION_TIME_MS = 3000;
 
-void sendEvent(SearchContext* context, int32_t event) {
-    if (context->callback != nullptr) context->callback(event, context);
-}
-
 int32_t getReduction(int32_t depth, int32_t moves, double divisor) {
     double r = std::log((double)depth) * std::log((double)moves) / divisor + 0.5;
     return r < 1.0 ? 0 : (int32_t)std::floor(2.0 * r);
@@ -126,11 +122,8 @@ void startIteration(SearchContext* context, StagedMoveList* root, int32_t d) {
     for (int32_t i = 0; i < root->count; i++) setMoveValue(&root->moves[i], -MATE_VALUE - 1 - i);
     storeRelaxed(context->unstable, (uint8_t)0);
     context->selDepth = d;
-    EvaluationState state;
-    PlyRecord* record = &context->plies[0];
-    record->staticEval = evaluatePosition(&context->position, &state, context->pawnCache,
-                                          context->kingShelterCache);
-    record->staticEvalValid = 1;
+    context->plies[0].staticEvalValid = 0;
+    getCachedStaticEval(context, 0);
 }
 
 void startNewGameIfFlagged(SearchContext* context) {
@@ -141,8 +134,13 @@ void startNewGameIfFlagged(SearchContext* context) {
     storeRelaxed(newGameFlag, (uint8_t)0);
 }
 
+// Each finished search advances the date once, also when several threads
+// finish at the same time.
 void advanceTableDate(HashTable* table) {
-    storeRelaxed(table->date, (uint8_t)((loadRelaxed(table->date) + 1) & 15));
+    std::atomic_ref<uint8_t> date(table->date);
+    uint8_t old = date.load(std::memory_order_relaxed);
+    while (!date.compare_exchange_weak(old, (uint8_t)((old + 1) & 15), std::memory_order_relaxed)) {
+    }
 }
 
 } // namespace
@@ -194,9 +192,7 @@ void registerRootBestMove(SearchContext* context, Move* rootEntry, int32_t value
     setMoveValue(rootEntry, value);
     context->pvValue = value;
     if (context->callback != nullptr) updatePrincipalVariation(childLine, &context->pv, *rootEntry);
-    Move move = *rootEntry & 0xffffu;
-    context->bestMove = packMoveWithValue(getFromSquare(move), getToSquare(move),
-                                          getPromotionPiece(move), value);
+    context->bestMove = *rootEntry;
     if (context->iterationDepth > 4 && context->currentMoveNumber > 1) {
         context->easyMove = 0;
         context->bestMoveChanged = 1;

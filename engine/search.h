@@ -28,6 +28,11 @@ extern uint8_t newGameFlag;
 // Clock polls of all search threads (atomic_ref, relaxed).
 extern int32_t clockPollCount;
 
+// Hands a search event to the context's callback, when it has one.
+inline void sendEvent(SearchContext* context, int32_t event) {
+    if (context->callback != nullptr) context->callback(event, context);
+}
+
 // Late-move reductions in half plies by [depth in plies][moves searched
 // before], for PV nodes and for other nodes.
 extern int32_t pvReductionTable[64][64];
