@@ -299,7 +299,9 @@ TEST(Hash, FailedAllocationKeepsAUsableTable) {
 
 // Several threads store and probe keys of a small pool in a tiny table.
 // Whichever thread wrote an entry, the data of an entry that passes the key
-// test is the data belonging to that key.
+// test is the data belonging to that key: both for a probe whose entry is
+// checked again and for the searches' lookup, which hands back the word it
+// checked.
 TEST(Hash, ConcurrentStoresNeverGiveForeignData) {
     static HashTable table;
     constructHashTable(&table);
@@ -316,6 +318,11 @@ TEST(Hash, ConcurrentStoresNeverGiveForeignData) {
     auto depthOf = [](uint64_t key) { return static_cast<int32_t>((key >> 40) & 63); };
     auto moveOf = [](uint64_t key) { return static_cast<Move>(((key >> 8) & 0xfff) | 0x1000); };
     auto boundOf = [](uint64_t key) { return static_cast<int32_t>(key % 3); };
+    auto isDataOf = [&](uint64_t key, uint64_t data) {
+        return getHashEntryValue(data) == valueOf(key) && getHashEntryDepth(data) == depthOf(key) &&
+               getHashEntryMove(data) == moveOf(key) && getHashEntryMoveDepth(data) == depthOf(key) &&
+               getHashEntryBound(data) == boundOf(key);
+    };
 
     std::atomic<int32_t> wrong{0};
     std::atomic<int32_t> hits{0};
@@ -330,6 +337,14 @@ TEST(Hash, ConcurrentStoresNeverGiveForeignData) {
                     storeHashEntry(&table, key, valueOf(key), depthOf(key), moveOf(key), boundOf(key));
                     continue;
                 }
+                if (state & 0x200) {
+                    uint64_t data;
+                    if (lookUpHashEntry(&table, key, &data)) {
+                        hits++;
+                        wrong += !isDataOf(key, data);
+                    }
+                    continue;
+                }
                 HashEntry* entry = probeHashEntry(&table, key);
                 if (entry == nullptr) {
                     continue;
@@ -340,11 +355,7 @@ TEST(Hash, ConcurrentStoresNeverGiveForeignData) {
                     continue; // overwritten since the probe
                 }
                 hits++;
-                if (getHashEntryValue(data) != valueOf(key) || getHashEntryDepth(data) != depthOf(key) ||
-                    getHashEntryMove(data) != moveOf(key) || getHashEntryMoveDepth(data) != depthOf(key) ||
-                    getHashEntryBound(data) != boundOf(key)) {
-                    wrong++;
-                }
+                wrong += !isDataOf(key, data);
             }
         });
     }
@@ -359,3 +370,26 @@ TEST(Hash, ConcurrentStoresNeverGiveForeignData) {
 TEST(Hash, SelfTest) { EXPECT_EQ(testHashModule(), 0); }
 
 } // namespace
+
+// The searches' lookup hands back the data word that passed the key test,
+// with the date of the current search, and nothing on a miss.
+TEST(Hash, LookUpGivesTheCheckedDataWord) {
+    HashTable table;
+    constructHashTable(&table);
+    ASSERT_EQ(setHashTableSize(&table, 4), 0);
+    resetHashTable(&table);
+    storeHashEntry(&table, 0xabc0, -25, 7, M1, BOUND_LOWER);
+    table.date = 3; // a later search
+    uint64_t data = 0;
+    ASSERT_TRUE(lookUpHashEntry(&table, 0xabc0, &data));
+    EXPECT_EQ(getHashEntryValue(data), -25);
+    EXPECT_EQ(getHashEntryDepth(data), 7);
+    EXPECT_EQ(getHashEntryMove(data), M1);
+    EXPECT_EQ(getHashEntryBound(data), BOUND_LOWER);
+    EXPECT_EQ(getHashEntryDate(data), 3);
+    EXPECT_EQ(getHashEntryData(probeHashEntry(&table, 0xabc0)), data);
+    uint64_t untouched = 99;
+    EXPECT_FALSE(lookUpHashEntry(&table, 0xabc1, &untouched));
+    EXPECT_EQ(untouched, 99u);
+    std::free(table.entries);
+}
