@@ -764,7 +764,8 @@ int32_t openPgnFile(PgnFile* pgnFile, const char* path) {
     pgnFile->gameOffsets = static_cast<uint64_t*>(malloc(PGN_INDEX_GROWTH * sizeof(uint64_t)));
     pgnFile->capacity = pgnFile->gameOffsets != nullptr ? PGN_INDEX_GROWTH : 0;
     pgnFile->gameCount = 0;
-    pgnFile->file = fopen(path, "rb");
+    pgnFile->readFailed = 0;
+    pgnFile->file = openRegularFileForReading(path);
     if (pgnFile->gameOffsets == nullptr || pgnFile->file == nullptr) {
         return -1;
     }
@@ -776,6 +777,7 @@ void closePgnFile(PgnFile* pgnFile) {
     pgnFile->gameOffsets = nullptr;
     pgnFile->capacity = 0;
     pgnFile->gameCount = 0;
+    pgnFile->readFailed = 0;
     if (pgnFile->file != nullptr) {
         fclose(pgnFile->file);
         pgnFile->file = nullptr;
@@ -793,6 +795,9 @@ int32_t indexPgnFile(PgnFile* pgnFile) {
             return -1;
         }
         size_t length = fread(block, 1, sizeof(block), file);
+        if (ferror(file)) {
+            return -1;
+        }
         // A UTF-8 byte-order mark at the start of the file is no content.
         int32_t skip = offset == 0 && length >= 3 && memcmp(block, "\xef\xbb\xbf", 3) == 0 ? 3 : 0;
         state = scanPgnChunk(pgnFile, state, block + skip, static_cast<int32_t>(length) - skip,
@@ -910,10 +915,20 @@ char* readGameText(PgnFile* pgnFile, uint64_t n) {
     if (fseeko(pgnFile->file, static_cast<off_t>(start), SEEK_SET) == 0) {
         read = fread(text, 1, static_cast<size_t>(length), pgnFile->file);
     }
-    // A short read ends the text where the data ends.
+    // A read error, or a file that has shrunk since it was indexed: the
+    // text is not the game that the index found.
+    if (read != static_cast<size_t>(length)) {
+        pgnFile->readFailed = 1;
+        free(text);
+        return nullptr;
+    }
     text[read] = '\0';
     trimText(text);
     return text;
+}
+
+void reportUnreadablePgnFile(const char* path) {
+    logReport("### Could not read PGN file '%s'. ###\n", path);
 }
 
 GameRecord* loadGameFromPgnFile(PgnFile* pgnFile, uint64_t n) {

@@ -106,20 +106,26 @@ struct PgnFile {
     uint64_t capacity;
     uint64_t gameCount;
     FILE* file;
+    uint8_t readFailed;     // set when a game's text could not be read
 };
 
-// 0 when the file was opened and indexed, -1 otherwise (close it anyway).
+// 0 when the file was opened and indexed, -1 otherwise (close it anyway):
+// when the path names no regular file (a directory, a FIFO, a device, which
+// are never waited for), the file cannot be opened, or a read fails.
 int32_t openPgnFile(PgnFile* pgnFile, const char* path);
 void closePgnFile(PgnFile* pgnFile);
 // 0, or -1 when the file cannot be read or the index cannot grow.
 int32_t indexPgnFile(PgnFile* pgnFile);
 int32_t scanPgnChunk(PgnFile* pgnFile, int32_t state, const char* block, int32_t length,
                      uint64_t blockOffset);
-// Game n (1-based) as a trimmed heap text, NULL when out of range.
+// Game n (1-based) as a trimmed heap text, NULL when out of range or when
+// its bytes cannot be read as indexed (then readFailed is set).
 char* readGameText(PgnFile* pgnFile, uint64_t n);
 // Game n read into a new heap record (release it with freeGameRecord);
-// NULL when it is out of range or cannot be read (refused FEN tag, a move
-// that cannot be played).
+// NULL when it is out of range or cannot be read (its bytes, which sets
+// readFailed; a refused FEN tag; a move that cannot be played).
 GameRecord* loadGameFromPgnFile(PgnFile* pgnFile, uint64_t n);
+// The line of a PGN file that cannot be opened or read, through logReport.
+void reportUnreadablePgnFile(const char* path);
 
 #endif

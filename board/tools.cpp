@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static const char* const LOG_FILE_NAME = "corvane.log";
 
@@ -173,10 +176,12 @@ DynamicString* appendFormatted(DynamicString* string, const char* format, ...) {
 // ---------------------------------------------------------------- log file
 
 // Prints a failure line of the log file ("Could not open file '%s'." and the
-// like): on standard output outside UCI mode, once on standard error in it.
+// like): on standard output outside UCI mode, as a line of its own so that
+// the next message starts a new line; once on standard error in UCI mode.
 static void reportLogFailure(const char* format) {
     if (!commandLineOptions.uciMode) {
         printf(format, LOG_FILE_NAME);
+        putchar('\n');
     } else if (!logFailureReported.exchange(true, std::memory_order_relaxed)) {
         fprintf(stderr, format, LOG_FILE_NAME);
         fputc('\n', stderr);
@@ -226,6 +231,32 @@ void printOrLog(const char* format, ...) {
         }
     }
     va_end(arguments);
+}
+
+// ---------------------------------------------------------------- files
+
+FILE* openRegularFileForReading(const char* path) {
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return nullptr;
+    }
+    // The path may have changed since the test: the open does not wait (a
+    // FIFO put in its place would block a plain open until a writer comes),
+    // and the type is tested again on what was opened.
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    int flags = fcntl(descriptor, F_GETFL);
+    FILE* file = nullptr;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && flags != -1 &&
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        file = fdopen(descriptor, "rb");
+    }
+    if (file == nullptr) {
+        close(descriptor);
+    }
+    return file;
 }
 
 // ---------------------------------------------------------------- clocks

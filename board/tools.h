@@ -5,6 +5,7 @@
 #include "corvane.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 // A growable, NUL-terminated heap text. The owner frees `start` with free().
 // Invariant: end - start + 1 <= capacity.
@@ -50,6 +51,11 @@ char* formatArguments(char* buffer, size_t size, const char* format, va_list arg
 void logReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Prints the message outside UCI mode; in UCI mode appends it to the log file.
 void printOrLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens the file at the path for reading in binary mode; NULL when the path
+// names no regular file (a directory, a FIFO, a device) or the file cannot
+// be opened. Never waits: a FIFO is refused without being opened.
+FILE* openRegularFileForReading(const char* path);
 
 // Wall-clock time in milliseconds.
 int64_t getTimestampMs();

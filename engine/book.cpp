@@ -4,31 +4,45 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "board/position.h"
 #include "board/tools.h"
 
-BookWriter bookWriter = {nullptr, nullptr, 0, 0, nullptr, nullptr, 0};
+BookWriter bookWriter = {};
 
 static const BookIndexRecord FREE_INDEX_RECORD = {0, BOOK_NONE, BOOK_NONE};
 
 // ---------------------------------------------------------------- failures
 
-// Reports the first failure of the book once, and closes both files; every
-// later access fails at once.
-static int32_t failBook(BookWriter* book, const char* fileName) {
-    if (!book->failed) {
-        book->failed = 1;
-        printOrLog("### Could not write opening book file '%s'. ###\n",
-                   fileName != nullptr ? fileName : "");
-    }
+// Closes both files and removes what was written of the new book; the old
+// book stays as it was. Every later access fails at once.
+static void abandonBook(BookWriter* book) {
+    book->failed = 1;
     for (FILE** file : {&book->indexFile, &book->movesFile}) {
         if (*file != nullptr) {
             fclose(*file);
             *file = nullptr;
         }
     }
+    for (char** name : {&book->indexTemporaryName, &book->movesTemporaryName}) {
+        if (*name != nullptr) {
+            unlink(*name);
+            free(*name);
+            *name = nullptr;
+        }
+    }
+}
+
+// Reports the first failure of the book once, and abandons the book.
+static int32_t failBook(BookWriter* book, const char* fileName) {
+    if (!book->failed) {
+        printOrLog("### Could not write opening book file '%s'. ###\n",
+                   fileName != nullptr ? fileName : "");
+    }
+    abandonBook(book);
     return -1;
 }
 
@@ -129,21 +143,57 @@ static char* getBookFileName(const char* pgnPath, const char* extension) {
     return name;
 }
 
-// Creates (empties) one book file for reading and writing.
-static int32_t createBookFile(BookWriter* book, FILE** file, char** name,
+// The heap text name + ".XXXXXX", a template for mkstemp.
+static char* getTemporaryNameTemplate(const char* name) {
+    static const char SUFFIX[] = ".XXXXXX";
+    size_t length = strlen(name);
+    char* temporary = static_cast<char*>(malloc(length + sizeof(SUFFIX)));
+    if (temporary != nullptr) {
+        memcpy(temporary, name, length);
+        memcpy(temporary + length, SUFFIX, sizeof(SUFFIX));
+    }
+    return temporary;
+}
+
+// Creates one book file, for reading and writing, under a new temporary
+// name beside its target; closeBookFiles renames it over the target. A
+// target that is a directory cannot be replaced and fails at once.
+static int32_t createBookFile(BookWriter* book, FILE** file, char** name, char** temporaryName,
                               const char* pgnPath, const char* extension) {
     *name = getBookFileName(pgnPath, extension);
     if (*name == nullptr) {
         return failBook(book, extension);
     }
-    *file = fopen(*name, "w+b");
-    return *file != nullptr ? 0 : failBook(book, *name);
+    struct stat target;
+    if (lstat(*name, &target) == 0 && S_ISDIR(target.st_mode)) {
+        return failBook(book, *name);
+    }
+    *temporaryName = getTemporaryNameTemplate(*name);
+    int descriptor = *temporaryName != nullptr ? mkstemp(*temporaryName) : -1;
+    if (descriptor < 0) {
+        free(*temporaryName);
+        *temporaryName = nullptr;
+        return failBook(book, *name);
+    }
+    // The permissions a newly created file gets (mkstemp gives 0600).
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(descriptor, 0666 & ~mask) == 0) {
+        *file = fdopen(descriptor, "w+b");
+    }
+    if (*file == nullptr) {
+        close(descriptor);
+        return failBook(book, *name);
+    }
+    return 0;
 }
 
 int32_t createEmptyBookIndex(BookWriter* book, const char* pgnPath) {
-    *book = {nullptr, nullptr, 0, 0, nullptr, nullptr, 0};
-    if (createBookFile(book, &book->indexFile, &book->indexFileName, pgnPath, ".idx") != 0 ||
-        createBookFile(book, &book->movesFile, &book->movesFileName, pgnPath, ".mov") != 0) {
+    *book = {};
+    if (createBookFile(book, &book->indexFile, &book->indexFileName, &book->indexTemporaryName,
+                       pgnPath, ".idx") != 0 ||
+        createBookFile(book, &book->movesFile, &book->movesFileName, &book->movesTemporaryName,
+                       pgnPath, ".mov") != 0) {
         return -1;
     }
     for (int32_t slot = 0; slot < BOOK_HOME_SLOTS; slot++) {
@@ -156,19 +206,37 @@ int32_t createEmptyBookIndex(BookWriter* book, const char* pgnPath) {
     return 0;
 }
 
+// Writes out and closes one file: complete only when its data has reached
+// the disk.
 static void closeBookFile(BookWriter* book, FILE** file, const char* name) {
     if (*file != nullptr) {
-        int32_t result = fclose(*file);
+        bool written = fflush(*file) == 0 && fsync(fileno(*file)) == 0;
+        written = fclose(*file) == 0 && written;
         *file = nullptr;
-        if (result != 0) {
+        if (!written) {
             failBook(book, name);
         }
     }
 }
 
+// Renames the complete file over its target.
+static void replaceBookFile(BookWriter* book, char** temporaryName, const char* name) {
+    if (book->failed || *temporaryName == nullptr) {
+        return;
+    }
+    if (rename(*temporaryName, name) != 0) {
+        failBook(book, name);
+        return;
+    }
+    free(*temporaryName);
+    *temporaryName = nullptr;
+}
+
 int32_t closeBookFiles(BookWriter* book) {
     closeBookFile(book, &book->indexFile, book->indexFileName);
     closeBookFile(book, &book->movesFile, book->movesFileName);
+    replaceBookFile(book, &book->indexTemporaryName, book->indexFileName);
+    replaceBookFile(book, &book->movesTemporaryName, book->movesFileName);
     free(book->indexFileName);
     free(book->movesFileName);
     book->indexFileName = nullptr;
@@ -179,10 +247,19 @@ int32_t closeBookFiles(BookWriter* book) {
 // ---------------------------------------------------------------- building
 
 int32_t writeOpeningBook(BookWriter* book, const char* pgnPath, int32_t plyLimit) {
+    // The input is checked before any book file is made.
+    *book = {};
+    PgnFile pgn = {};
+    if (openPgnFile(&pgn, pgnPath) != 0) {
+        reportUnreadablePgnFile(pgnPath);
+        closePgnFile(&pgn);
+        return -1;
+    }
     int32_t status = createEmptyBookIndex(book, pgnPath);
     if (status == 0) {
-        status = buildBookFromPgn(book, pgnPath, plyLimit);
+        status = buildBookFromPgn(book, &pgn, pgnPath, plyLimit);
     }
+    closePgnFile(&pgn);
     return closeBookFiles(book) != 0 ? -1 : status;
 }
 
@@ -199,26 +276,27 @@ int32_t getBookResult(const char* resultTag) {
     return BOOK_NO_RESULT;
 }
 
-int32_t buildBookFromPgn(BookWriter* book, const char* pgnPath, int32_t plyLimit) {
+int32_t buildBookFromPgn(BookWriter* book, PgnFile* pgn, const char* pgnPath, int32_t plyLimit) {
     if (book->failed) {
         return -1;
     }
-    PgnFile pgn;
-    if (openPgnFile(&pgn, pgnPath) != 0) {
-        closePgnFile(&pgn);
-        return 0;
-    }
-    logReport("\nProcessing book file '%s' [%" PRIu64 " game(s)]\n", pgnPath, pgn.gameCount);
+    logReport("\nProcessing book file '%s' [%" PRIu64 " game(s)]\n", pgnPath, pgn->gameCount);
     int32_t status = 0;
-    for (uint64_t n = 1; n <= pgn.gameCount && status == 0; n++) {
-        GameRecord* game = loadGameFromPgnFile(&pgn, n);
+    for (uint64_t n = 1; n <= pgn->gameCount && status == 0; n++) {
+        GameRecord* game = loadGameFromPgnFile(pgn, n);
+        if (game == nullptr && pgn->readFailed) {
+            // A book of the games that could be read is not the book of
+            // the file: none replaces the old one.
+            reportUnreadablePgnFile(pgnPath);
+            abandonBook(book);
+            return -1;
+        }
         logReport("Processing book game #%" PRIu64 ".\n", n);
         if (game != nullptr) {
             status = addGameToBook(book, game, plyLimit);
             freeGameRecord(game);
         }
     }
-    closePgnFile(&pgn);
     return status;
 }
 

@@ -3,15 +3,18 @@
 // played each and how they ended for the side to move.
 //
 // Two files of 16-byte little-endian records, named after the PGN file's
-// base name with ".idx" and ".mov" appended, in the current directory:
+// base name with ".idx" and ".mov" appended, in the current directory
+// (written under temporary names beside them, which replace them only when
+// both files are complete):
 //   index: a hash table of positions, BOOK_HOME_SLOTS home slots (key mod
 //          BOOK_HOME_SLOTS) and overflow records appended and chained;
 //          key u64, next i32, firstMove i32 (byte offsets, -1 none);
 //   moves: per position a chain of move records; move u16, games u16,
 //          score i16, 6 zero bytes, next i32.
 // Every access seeks first and is checked; the first failure prints one
-// "### Could not write opening book file" line, closes both files and
-// makes every later step fail.
+// "### Could not write opening book file" line, closes both files, removes
+// the temporary files (the old book stays as it was) and makes every later
+// step fail.
 #ifndef CORVANE_ENGINE_BOOK_H
 #define CORVANE_ENGINE_BOOK_H
 
@@ -52,25 +55,32 @@ struct BookWriter {
     FILE* movesFile;
     int32_t indexRecordCount;
     int32_t moveRecordCount;
-    char* indexFileName;   // heap texts, freed by closeBookFiles
+    char* indexFileName;   // heap texts, freed by closeBookFiles: the targets
     char* movesFileName;
     int32_t failed;        // set by the first failed access
+    char* indexTemporaryName;  // heap texts: the files being written, until
+    char* movesTemporaryName;  // they are renamed or removed
 };
 
 extern BookWriter bookWriter;
 
-// The whole book of a batch run: creates the empty book, adds the games of
-// the PGN file (at most plyLimit plies of each) and closes the files.
-// 0, or -1 when a book file could not be written (its line is printed).
+// The whole book of a batch run: opens the PGN file, creates the empty
+// book, adds the games (at most plyLimit plies of each) and closes the
+// files. 0, or -1 after one "###" line: the PGN file names no regular file
+// or cannot be opened or read, or a book file could not be written; the
+// old book is then left as it was.
 int32_t writeOpeningBook(BookWriter* book, const char* pgnPath, int32_t plyLimit);
-// Creates both files for the PGN path and writes the free home slots.
-// 0, or -1 after the failure line.
+// Creates both files for the PGN path, under temporary names, and writes
+// the free home slots. 0, or -1 after the failure line.
 int32_t createEmptyBookIndex(BookWriter* book, const char* pgnPath);
-// Adds the games of the PGN file (a file that cannot be opened adds none,
-// silently). 0, or -1 when a book file failed.
-int32_t buildBookFromPgn(BookWriter* book, const char* pgnPath, int32_t plyLimit);
-// Closes the open files and frees the names. 0, or -1 when the book failed
-// now or before.
+// Adds the games of the opened PGN file. 0, or -1 when a book file failed
+// or a game's text could not be read (after its line; the book is
+// abandoned).
+int32_t buildBookFromPgn(BookWriter* book, PgnFile* pgn, const char* pgnPath, int32_t plyLimit);
+// Closes the open files and, when both are complete, renames them over the
+// targets; frees the names. 0, or -1 when the book failed now or before:
+// then the temporary files are gone and the old book is as it was (unless
+// the second rename failed after the first had replaced the index).
 int32_t closeBookFiles(BookWriter* book);
 
 int32_t addGameToBook(BookWriter* book, const GameRecord* game, int32_t plyLimit);

@@ -110,7 +110,8 @@ static int32_t runBatch(const CommandLineOptions* options) {
     if (options->testSuiteFile != nullptr && runTestSuite(options->testSuiteFile) != 0) {
         return -1;
     }
-    // The opening book of -b; a book file that cannot be written fails the run.
+    // The opening book of -b; a games file that cannot be read or a book
+    // file that cannot be written fails the run.
     if (options->bookFile != nullptr &&
         writeOpeningBook(&bookWriter, options->bookFile, BOOK_PLY_LIMIT) != 0) {
         return 1;

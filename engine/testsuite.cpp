@@ -122,36 +122,45 @@ void runTestGame(const GameRecord* game, uint64_t number, uint64_t gameCount, Se
 
 int32_t runTestSuite(const char* path) {
     PgnFile file = {};
-    if (openPgnFile(&file, path) != 0) {
-        closePgnFile(&file);
-        return -1;
+    int32_t status = openPgnFile(&file, path) == 0 ? runTestSuiteGames(&file, path) : -1;
+    if (status != 0) {
+        reportUnreadablePgnFile(path);
     }
+    closePgnFile(&file);
+    return status;
+}
+
+int32_t runTestSuiteGames(PgnFile* file, const char* path) {
     SuiteTally tally = {};
     initString(&tally.unsolved);
-    logReport("\nProcessing file '%s' [%" PRIu64 " game(s)]\n", path, file.gameCount);
+    logReport("\nProcessing file '%s' [%" PRIu64 " game(s)]\n", path, file->gameCount);
 
     SearchContext context = {};
     SearchTask task = {};
     task.context = &context;
-    for (uint64_t number = 1; number <= file.gameCount; number++) {
-        GameRecord* game = loadGameFromPgnFile(&file, number);
+    for (uint64_t number = 1; number <= file->gameCount; number++) {
+        GameRecord* game = loadGameFromPgnFile(file, number);
+        if (game == nullptr && file->readFailed) {
+            // No count of a suite that was not read.
+            free(tally.unsolved.start);
+            return -1;
+        }
         if (game == nullptr) {
             // The reader has said why (a refused FEN tag, a move that
             // cannot be played).
             listUnsolved(&tally, number);
             continue;
         }
-        runTestGame(game, number, file.gameCount, &task, &tally);
+        runTestGame(game, number, file->gameCount, &task, &tally);
         freeGameRecord(game);
     }
 
     char nodes[THOUSANDS_TEXT_SIZE];
     formatWithThousands(tally.nodes, nodes);
     logReport("\nTestsuite '%s': %" PRIu64 "/%" PRIu64 " solved, %s nodes\n", path, tally.solved,
-              file.gameCount, nodes);
+              file->gameCount, nodes);
     logReport("Not solved: %s\n", tally.unsolved.start);
     free(tally.unsolved.start);
-    closePgnFile(&file);
     return 0;
 }
 

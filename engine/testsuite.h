@@ -7,6 +7,7 @@
 
 #include "corvane.h"
 
+struct PgnFile;
 struct SearchTask;
 
 // Time target and hard limit of every test search, in milliseconds.
@@ -14,9 +15,13 @@ constexpr int64_t TEST_SEARCH_TIME = 60000;
 // The longest mate problem the mate search's ply records hold.
 constexpr int32_t MAX_MATE_PROBLEM_MOVES = 32;
 
-// Runs the suite in the PGN file. 0 after a complete run, -1 (nothing
-// printed) when the file cannot be opened.
+// Runs the suite in the PGN file. 0 after a complete run; -1 when the path
+// names no regular file or the file cannot be opened or read, after one
+// "###" line naming it.
 int32_t runTestSuite(const char* path);
+// The games of the opened suite file and the final count; -1 (the count
+// left out) when a game's text cannot be read.
+int32_t runTestSuiteGames(PgnFile* file, const char* path);
 // The Test module's self-test: the suite "moduletest.pgn" of the current
 // directory.
 int32_t runModuleTestSuite();

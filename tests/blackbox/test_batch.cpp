@@ -3,6 +3,10 @@
 #include "tests/blackbox/blackbox.h"
 
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/unusable_files.h"
 
 namespace {
 
@@ -182,14 +186,29 @@ std::vector<Transcript> batchTranscripts() {
         // Without moduletest.pgn the Test module fails and the run ends.
         {"ModuleTestWithoutItsFileFails", {"-m"}, {},
          joinLines({asExpected(moduleLinesUpToTablebase()),
-                    {"", "##### Moduletest failed! #####"}}),
+                    {"### Could not read PGN file 'moduletest.pgn'. ###", "",
+                     "##### Moduletest failed! #####"}}),
          255, nullptr,
          [](const std::string& directory) {
-             EXPECT_EQ(readFile(directory + "/corvane.log"), "");
+             EXPECT_EQ(readFile(directory + "/corvane.log"),
+                       "### Could not read PGN file 'moduletest.pgn'. ###\n");
          }},
-        {"MissingSuiteFileFailsSilently", {"-t", "missing.pgn"}, {}, {}, 255, nullptr,
+        {"MissingSuiteFileIsNamed", {"-t", "missing.pgn"}, {},
+         {"### Could not read PGN file 'missing.pgn'. ###"}, 255, nullptr,
          [](const std::string& directory) {
-             EXPECT_EQ(readFile(directory + "/corvane.log"), "");
+             EXPECT_EQ(readFile(directory + "/corvane.log"),
+                       "### Could not read PGN file 'missing.pgn'. ###\n");
+         }},
+        // A log that cannot be written: its failure line follows every
+        // logged message as a line of its own.
+        {"UnwritableLogKeepsEveryMessageOnItsLine", {"-t", "empty.pgn"}, {},
+         {"", "Processing file 'empty.pgn' [0 game(s)]", "Could not open file 'corvane.log'.", "",
+          "Testsuite 'empty.pgn': 0/0 solved, 0 nodes", "Could not open file 'corvane.log'.",
+          "Not solved: ", "Could not open file 'corvane.log'.", "Main thread terminated."},
+         0,
+         [](const std::string& directory) {
+             EXPECT_EQ(mkdir((directory + "/corvane.log").c_str(), 0755), 0);
+             writeFile(directory + "/empty.pgn", "");
          }},
         // Games that cannot be tested are reported with one "###" line; all
         // but the mate problem are listed.
@@ -297,6 +316,45 @@ TEST(BatchTestSuite, ThreeHundredUnsolvedPositionsAreAllListed) {
         << run.lines[run.lines.size() - 3];
     EXPECT_EQ(run.lines[run.lines.size() - 2], "Not solved: " + listed);
     EXPECT_NE(run.read("corvane.log").find("Not solved: " + listed + "\n"), std::string::npos);
+}
+
+// A suite file that names no readable regular file ends the run at once
+// with one line naming it: a FIFO or /dev/zero read as a file would block
+// the run or never end it (the timeout then fails the test).
+TEST(BatchFiles, UnusableSuiteFilesFailAtOnce) {
+    std::string directory = makeTemporaryDirectory();
+    for (const UnusableFile& f : makeUnusableFiles(directory)) {
+        RunResult result = runEngine(enginePath, {"-t", f.path}, {}, directory, 20000);
+        EXPECT_FALSE(result.timedOut) << f.kind;
+        EXPECT_EQ(result.status, 255) << f.kind;
+        EXPECT_EQ(result.output, "### Could not read PGN file '" + f.path + "'. ###\n") << f.kind;
+    }
+    removeDirectory(directory);
+}
+
+// A moduletest.pgn that is no regular file fails the Test module the same
+// way, at once.
+TEST(BatchFiles, ModuleTestFileThatIsNoRegularFile) {
+    struct {
+        const char* kind;
+        int (*make)(const std::string& path);
+    } cases[] = {
+        {"directory", [](const std::string& path) { return mkdir(path.c_str(), 0755); }},
+        {"FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0644); }},
+        {"device", [](const std::string& path) { return symlink("/dev/zero", path.c_str()); }},
+    };
+    for (auto& c : cases) {
+        std::string directory = makeTemporaryDirectory();
+        ASSERT_EQ(c.make(directory + "/moduletest.pgn"), 0) << c.kind;
+        RunResult result = runEngine(enginePath, {"-m"}, {}, directory, 60000);
+        EXPECT_FALSE(result.timedOut) << c.kind;
+        EXPECT_EQ(result.status, 255) << c.kind;
+        std::vector<std::string> expected = moduleLinesUpToTablebase();
+        expected.insert(expected.end(), {"### Could not read PGN file 'moduletest.pgn'. ###", "",
+                                         "##### Moduletest failed! #####"});
+        EXPECT_EQ(outputLines(result.output), expected) << c.kind;
+        removeDirectory(directory);
+    }
 }
 
 // Self-tests, suite and book run in this order.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "tests/book_files.h"
+#include "tests/unusable_files.h"
 
 namespace {
 
@@ -64,25 +65,75 @@ std::string emptyIndex() {
     return index;
 }
 
+// The new book replaces the old one; no other file is left.
 TEST(BookBatch, EmptyPgnGivesFreeHomeSlots) {
-    BookRun run({{"games.pgn", ""}}, {"-t", EMPTY_SUITE, "-b", "games.pgn"});
+    BookRun run({{"games.pgn", ""}, {"games.pgn.idx", "old index"}, {"games.pgn.mov", "old moves"}},
+                {"-t", EMPTY_SUITE, "-b", "games.pgn"});
     EXPECT_EQ(run.result.status, 0);
     expectLastLines(run.result,
                     {"", "Processing book file 'games.pgn' [0 game(s)]", "Main thread terminated."});
     EXPECT_EQ(run.read("games.pgn.idx").size(), 160112u);
-    EXPECT_EQ(run.read("games.pgn.idx"), emptyIndex());
+    EXPECT_TRUE(run.read("games.pgn.idx") == emptyIndex());
     EXPECT_EQ(run.read("games.pgn.mov"), "");
     EXPECT_NE(run.read("corvane.log").find("\nProcessing book file 'games.pgn' [0 game(s)]\n"),
               std::string::npos);
+    EXPECT_EQ(fileNames(run.directory),
+              (std::vector<std::string>{"corvane.log", "games.pgn", "games.pgn.idx", "games.pgn.mov",
+                                        EMPTY_SUITE}));
 }
 
-TEST(BookBatch, MissingPgnGivesAnEmptyBookSilently) {
-    BookRun run({}, {"-t", EMPTY_SUITE, "-b", "missing.pgn"});
-    EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.output.find("Processing book file"), std::string::npos);
-    expectLastLines(run.result, {"Main thread terminated."});
-    EXPECT_EQ(run.read("missing.pgn.idx"), emptyIndex());
-    EXPECT_EQ(run.read("missing.pgn.mov"), "");
+// An input that names no readable regular file is refused before any book
+// file is made: one line naming it, status 1, and the book of that name
+// stays as it was. A FIFO or /dev/zero read as a file would hold the run up
+// (the timeout then fails the test).
+TEST(BookBatch, UnusableInputKeepsTheOldBook) {
+    std::string directory = makeTemporaryDirectory();
+    writeFile(directory + "/" + EMPTY_SUITE, "");
+    std::vector<UnusableFile> files = makeUnusableFiles(directory);
+    files.push_back({"missing directory", "/nonexistent/good.pgn", "good.pgn"});
+    for (const UnusableFile& f : files) {
+        writeFile(directory + "/" + f.base + ".idx", "old index of " + f.base);
+        writeFile(directory + "/" + f.base + ".mov", "old moves of " + f.base);
+    }
+    const std::vector<std::string> names = fileNames(directory);
+    for (const UnusableFile& f : files) {
+        RunResult result =
+            runEngine(enginePath, {"-t", EMPTY_SUITE, "-b", f.path}, {}, directory, 20000);
+        EXPECT_FALSE(result.timedOut) << f.kind;
+        EXPECT_EQ(result.status, 1) << f.kind;
+        expectLastLines(result, {"Not solved: ", "### Could not read PGN file '" + f.path + "'. ###"});
+        EXPECT_EQ(readFile(directory + "/" + f.base + ".idx"), "old index of " + f.base) << f.kind;
+        EXPECT_EQ(readFile(directory + "/" + f.base + ".mov"), "old moves of " + f.base) << f.kind;
+        std::vector<std::string> now = fileNames(directory);
+        now.erase(std::remove(now.begin(), now.end(), "corvane.log"), now.end());
+        EXPECT_EQ(now, names) << f.kind;
+    }
+    removeDirectory(directory);
+}
+
+// A write that fails (here at a file size limit, below the size of the
+// index) stops the book with one line and status 1; what was written is
+// removed and the old book stays as it was.
+TEST(BookBatch, FailedWriteKeepsTheOldBook) {
+    std::string directory = makeTemporaryDirectory();
+    writeFile(directory + "/" + EMPTY_SUITE, "");
+    writeFile(directory + "/games.pgn", TWO_WINS_AND_ONE_UNFINISHED);
+    writeFile(directory + "/games.pgn.idx", "old index");
+    writeFile(directory + "/games.pgn.mov", "old moves");
+    // The limit is in blocks of 512 bytes; the signal that would end the
+    // program at the limit is ignored, so that the write fails instead.
+    RunResult result = runEngine("/bin/sh",
+                                 {"-c", "trap '' XFSZ; ulimit -f 100 && exec \"$0\" \"$@\"",
+                                  enginePath, "-t", EMPTY_SUITE, "-b", "games.pgn"},
+                                 {}, directory, 20000);
+    EXPECT_EQ(result.status, 1) << result.output << result.errors;
+    expectLastLines(result, {"### Could not write opening book file 'games.pgn.idx'. ###"});
+    EXPECT_EQ(readFile(directory + "/games.pgn.idx"), "old index");
+    EXPECT_EQ(readFile(directory + "/games.pgn.mov"), "old moves");
+    EXPECT_EQ(fileNames(directory),
+              (std::vector<std::string>{"corvane.log", "games.pgn", "games.pgn.idx", "games.pgn.mov",
+                                        EMPTY_SUITE}));
+    removeDirectory(directory);
 }
 
 // The files are written in the current directory, named after the PGN
@@ -122,10 +173,14 @@ TEST(BookBatch, TwoGamesFromAnotherDirectory) {
     removeDirectory(directory);
 }
 
+// A directory where a book file should go: the run fails before the book
+// is built, and the other old book file stays as it was.
 TEST(BookBatch, DirectoryInTheWayFailsTheRun) {
-    for (const char* blocked : {"games.pgn.idx", "games.pgn.mov"}) {
+    for (auto [blocked, other] : {std::pair{"games.pgn.idx", "games.pgn.mov"},
+                                  std::pair{"games.pgn.mov", "games.pgn.idx"}}) {
         std::string directory = makeTemporaryDirectory();
         ASSERT_EQ(mkdir((directory + "/" + blocked).c_str(), 0755), 0);
+        writeFile(directory + "/" + other, "old book file");
         writeFile(directory + "/games.pgn", TWO_WINS_AND_ONE_UNFINISHED);
         writeFile(directory + "/" + EMPTY_SUITE, "");
         RunResult result =
@@ -135,6 +190,8 @@ TEST(BookBatch, DirectoryInTheWayFailsTheRun) {
                         {std::string("### Could not write opening book file '") + blocked + "'. ###"});
         EXPECT_EQ(result.output.find("Main thread terminated."), std::string::npos);
         EXPECT_EQ(result.output.find("Processing book"), std::string::npos);
+        EXPECT_EQ(readFile(directory + "/" + other), "old book file") << blocked;
+        EXPECT_EQ(fileNames(directory).size(), 5u) << blocked;
         removeDirectory(directory);
     }
 }
@@ -143,7 +200,7 @@ TEST(BookBatch, NoBookWhenTheSuiteCannotBeOpened) {
     BookRun run({{"games.pgn", TWO_WINS_AND_ONE_UNFINISHED}},
                 {"-t", "missing.pgn", "-b", "games.pgn"});
     EXPECT_EQ(run.result.status, 255);
-    EXPECT_EQ(run.result.output, "");
+    EXPECT_EQ(run.result.output, "### Could not read PGN file 'missing.pgn'. ###\n");
     EXPECT_EQ(fileNames(run.directory),
               (std::vector<std::string>{"corvane.log", "games.pgn", "suite.pgn"}));
 }

@@ -72,7 +72,8 @@ std::vector<Transcript> uciTranscripts() {
          expectOnlyEmptyLog},
         {"TablebasePathAloneStaysInUciMode", {"-e", "/nonexistent"}, {"uci"}, uciAnswer()},
         {"EvaluationOnlyAloneStaysInUciMode", {"-d"}, {"uci"}, uciAnswer()},
-        {"MissingSuiteFileFails", {"-t", "/nonexistent.pgn"}, {"uci"}, {}, 255},
+        {"MissingSuiteFileFails", {"-t", "/nonexistent.pgn"}, {"uci"},
+         {"### Could not read PGN file '/nonexistent.pgn'. ###"}, 255},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "board/pgn.h"
 #include "board/position.h"
 #include "tests/support.h"
+#include "tests/unusable_files.h"
 
 namespace {
 
@@ -692,17 +694,43 @@ TEST(PgnIndex, StateCarriesAcrossBlocks) {
     closePgnFile(&pgn);
 }
 
-TEST(PgnIndex, ShortReadEndsTheText) {
+TEST(PgnIndex, ShortReadFailsTheGame) {
     // Game 2 is long, so that the stream's buffer no longer holds its start.
     TemporaryFile file("[Event \"one\"]\n\n1. e4 *\n\n[Event \"two\"]\n\n1. d4 {" +
                        std::string(50000, 'c') + "} d5 *\n\n[Event \"three\"]\n\n*\n");
     PgnFile pgn;
     ASSERT_EQ(openPgnFile(&pgn, file.path), 0);
     ASSERT_EQ(pgn.gameCount, 3u);
-    // The file shrinks after indexing: the text ends where the data ends.
+    EXPECT_EQ(pgn.readFailed, 0);
+    // The file shrinks after indexing: game 1 still lies whole within it,
+    // game 2 does not, and the text that is left is not taken for it.
     ASSERT_EQ(truncate(file.path, 30), 0);
-    EXPECT_EQ(takeText(readGameText(&pgn, 2)), "[Event");
+    EXPECT_EQ(takeText(readGameText(&pgn, 1)), "[Event \"one\"]\n\n1. e4 *");
+    EXPECT_EQ(pgn.readFailed, 0);
+    EXPECT_EQ(readGameText(&pgn, 2), nullptr);
+    EXPECT_EQ(pgn.readFailed, 1);
+    EXPECT_EQ(loadGameFromPgnFile(&pgn, 3), nullptr);
     closePgnFile(&pgn);
+    EXPECT_EQ(pgn.readFailed, 0);
+}
+
+// Paths that name no readable regular file are refused at once. Read as a
+// file, a FIFO would block and /dev/zero never end: the alarm then ends the
+// test program instead of letting it hang.
+TEST(PgnIndex, UnusablePathsAreRefusedAtOnce) {
+    char directory[] = "/tmp/corvane_pgn_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    for (const UnusableFile& f : makeUnusableFiles(directory)) {
+        std::string path = f.path[0] == '/' ? f.path : std::string(directory) + "/" + f.path;
+        alarm(20);
+        PgnFile pgn;
+        EXPECT_EQ(openPgnFile(&pgn, path.c_str()), -1) << f.kind;
+        EXPECT_EQ(pgn.gameCount, 0u) << f.kind;
+        closePgnFile(&pgn);
+        alarm(0);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(directory, error);
 }
 
 TEST(PgnIndex, GrowsForManyGames) {
@@ -727,7 +755,7 @@ TEST(PgnIndex, GrowsForManyGames) {
 }
 
 TEST(PgnIndex, OffsetsAreSixtyFourBit) {
-    PgnFile pgn = {static_cast<uint64_t*>(malloc(1024 * sizeof(uint64_t))), 1024, 0, nullptr};
+    PgnFile pgn = {static_cast<uint64_t*>(malloc(1024 * sizeof(uint64_t))), 1024, 0, nullptr, 0};
     const char block[] = "\n\n[Event \"far\"]";
     uint64_t offset = 5000000000ULL;
     EXPECT_EQ(scanPgnChunk(&pgn, 0, block, (int32_t)strlen(block), offset), 0);

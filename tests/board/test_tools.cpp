@@ -220,7 +220,7 @@ TEST_F(ToolsLog, LongMessagesAreWhole) {
 
 // With "corvane.log" a directory the log cannot be opened. In UCI mode the
 // failure line goes to standard error, once; in a batch mode it is printed
-// on standard output for every message, without a line break.
+// on standard output for every message, as a line of its own.
 TEST_F(ToolsLog, UnwritableLogKeepsTheUciChannelClean) {
     ASSERT_EQ(mkdir("corvane.log", 0755), 0);
     initToolsModule();
@@ -240,7 +240,9 @@ TEST_F(ToolsLog, UnwritableLogKeepsTheUciChannelClean) {
     testing::internal::CaptureStdout();
     printOrLog("third\n");
     logReport("fourth\n");
+    logReport("fifth\n");
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "third\nfourth\nCould not open file 'corvane.log'.");
+              "third\nfourth\nCould not open file 'corvane.log'.\n"
+              "fifth\nCould not open file 'corvane.log'.\n");
 }

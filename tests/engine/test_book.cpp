@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include "tests/files.h"
 #include "tests/log_directory.h"
 #include "tests/support.h"
+#include "tests/unusable_files.h"
 
 namespace {
 
@@ -90,7 +95,9 @@ protected:
 const std::string TWO_WINS = game("A", "B", "1-0", "1. e4 e5 2. Nf3 1-0") +
                              game("C", "D", "1-0", "1. e4 c5 1-0");
 
-TEST_F(Book, EmptyOrMissingPgnGivesAnEmptyBook) {
+// An empty PGN file gives the empty book; a missing one gives none: its
+// line, and the book that was there stays.
+TEST_F(Book, EmptyPgnGivesAnEmptyBookAndAMissingOneNone) {
     ASSERT_EQ(build(""), 0);
     EXPECT_EQ(index.size(), 160112u);
     EXPECT_EQ(index, emptyIndex());
@@ -99,10 +106,10 @@ TEST_F(Book, EmptyOrMissingPgnGivesAnEmptyBook) {
     EXPECT_EQ(logContents(), output);
 
     ASSERT_EQ(unlink("games.pgn"), 0);
-    ASSERT_EQ(build(nullptr), 0);
-    EXPECT_EQ(index, emptyIndex());
+    ASSERT_EQ(build(nullptr), -1);
+    EXPECT_TRUE(index == emptyIndex());
     EXPECT_EQ(moves, "");
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(output, "### Could not read PGN file 'games.pgn'. ###\n");
 }
 
 TEST_F(Book, TwoWinsOfWhite) {
@@ -348,11 +355,52 @@ std::string failureLine(const char* name) {
     return line;
 }
 
-// Writes to the full device fail (at the write or at the flush of the
-// stream's buffer: the next seek, or the close).
-TEST_F(Book, WritesFailingOnTheFullDevice) {
+// The names in the working directory, sorted.
+std::vector<std::string> directoryNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While it lives, files of this process cannot grow past the size: a write
+// beyond it fails (the signal that would end the process is ignored).
+struct FileSizeLimit {
+    rlimit saved = {};
+    void (*savedHandler)(int) = SIG_DFL;
+    explicit FileSizeLimit(rlim_t bytes) {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        savedHandler = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
+    }
+};
+
+// The moves file of a new book, replaced by the full device: its writes
+// fail at the flush of the stream's buffer (the next seek, or the close).
+void putMovesOnTheFullDevice(BookWriter* book) {
+    fclose(book->movesFile);
+    book->movesFile = fopen("/dev/full", "w+b");
+    ASSERT_NE(book->movesFile, nullptr);
+}
+
+// A write that fails stops the book with one line: the index beyond a file
+// size limit, the moves on the full device (at a write, or at the close).
+// The temporary files are removed and the old book stays as it was.
+TEST_F(Book, FailedWritesLeaveTheOldBook) {
+    ASSERT_EQ(build(TWO_WINS), 0);
+    const std::string oldIndex = index;
+    const std::string oldMoves = moves;
+    const std::vector<std::string> names = directoryNames();
     struct {
-        const char* fullFile;
+        const char* failingFile;
         const char* pgn;
         int32_t plyCount;
     } cases[] = {
@@ -361,29 +409,41 @@ TEST_F(Book, WritesFailingOnTheFullDevice) {
         {"games.pgn.mov", "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n", 4},
     };
     for (auto& c : cases) {
-        unlink("games.pgn.idx");
-        unlink("games.pgn.mov");
-        ASSERT_EQ(symlink("/dev/full", c.fullFile), 0);
         writeFile("games.pgn", c.pgn);
         testing::internal::CaptureStdout();
         BookWriter book;
-        int32_t status = writeOpeningBook(&book, "games.pgn", BOOK_PLY_LIMIT);
+        int32_t status;
+        if (c.plyCount == 0) {
+            FileSizeLimit limit(100000);
+            status = writeOpeningBook(&book, "games.pgn", BOOK_PLY_LIMIT);
+        } else {
+            PgnFile pgn = {};
+            EXPECT_EQ(openPgnFile(&pgn, "games.pgn"), 0);
+            EXPECT_EQ(createEmptyBookIndex(&book, "games.pgn"), 0);
+            putMovesOnTheFullDevice(&book);
+            buildBookFromPgn(&book, &pgn, "games.pgn", BOOK_PLY_LIMIT);
+            closePgnFile(&pgn);
+            status = closeBookFiles(&book);
+        }
         output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, -1) << c.fullFile << " " << c.plyCount;
+        EXPECT_EQ(status, -1) << c.failingFile << " " << c.plyCount;
         EXPECT_EQ(book.indexFile, nullptr);
         EXPECT_EQ(book.movesFile, nullptr);
         EXPECT_EQ(book.failed, 1);
         // Exactly one failure line, after whatever the build printed.
         size_t at = output.find("###");
         ASSERT_NE(at, std::string::npos) << output;
-        EXPECT_EQ(output.substr(at), failureLine(c.fullFile)) << c.plyCount;
+        EXPECT_EQ(output.substr(at), failureLine(c.failingFile)) << c.plyCount;
+        EXPECT_TRUE(readFile("games.pgn.idx") == oldIndex) << c.plyCount;
+        EXPECT_TRUE(readFile("games.pgn.mov") == oldMoves) << c.plyCount;
+        EXPECT_EQ(directoryNames(), names) << c.plyCount;
     }
 }
 
 TEST_F(Book, AccessesAfterAFailureFailSilently) {
-    ASSERT_EQ(symlink("/dev/full", "games.pgn.mov"), 0);
     BookWriter book;
     ASSERT_EQ(createEmptyBookIndex(&book, "games.pgn"), 0);
+    putMovesOnTheFullDevice(&book);
     testing::internal::CaptureStdout();
     BookMoveRecord record = moveRecord(1804);
     int32_t status = 0;
@@ -394,9 +454,11 @@ TEST_F(Book, AccessesAfterAFailureFailSilently) {
     EXPECT_EQ(findBookPosition(&book, 1), BOOK_NONE);
     BookIndexRecord entry;
     EXPECT_EQ(readBookIndexRecord(&book, &entry, 0), -1);
-    EXPECT_EQ(buildBookFromPgn(&book, "games.pgn", BOOK_PLY_LIMIT), -1);
+    PgnFile pgn = {};
+    EXPECT_EQ(buildBookFromPgn(&book, &pgn, "games.pgn", BOOK_PLY_LIMIT), -1);
     EXPECT_EQ(closeBookFiles(&book), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), failureLine("games.pgn.mov"));
+    EXPECT_EQ(directoryNames(), std::vector<std::string>{});
 }
 
 TEST_F(Book, RecordsPastTheOffsetLimitAreRefused) {
@@ -416,6 +478,89 @@ TEST_F(Book, RecordsPastTheOffsetLimitAreRefused) {
     EXPECT_EQ(addBookPosition(&book, 5 + 10007, &record), -1);
     EXPECT_EQ(closeBookFiles(&book), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), failureLine("games.pgn.idx"));
+    // Neither book was kept, and no temporary file is left.
+    EXPECT_EQ(directoryNames(), std::vector<std::string>{});
+}
+
+// An input that names no readable regular file is refused before any book
+// file is made: one line naming it, the book there stays as it was (and a
+// FIFO or /dev/zero never holds the run up: the alarm ends the test program
+// instead).
+TEST_F(Book, UnusableInputKeepsTheOldBook) {
+    const std::vector<UnusableFile> files = makeUnusableFiles(".");
+    for (const UnusableFile& f : files) {
+        writeFile(f.base + ".idx", "old index of " + f.base);
+        writeFile(f.base + ".mov", "old moves of " + f.base);
+    }
+    writeFile("corvane.log", "");
+    const std::vector<std::string> names = directoryNames();
+    for (const UnusableFile& f : files) {
+        testing::internal::CaptureStdout();
+        BookWriter book;
+        alarm(20);
+        int32_t status = writeOpeningBook(&book, f.path.c_str(), BOOK_PLY_LIMIT);
+        alarm(0);
+        output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, -1) << f.kind;
+        EXPECT_EQ(output, "### Could not read PGN file '" + f.path + "'. ###\n") << f.kind;
+        EXPECT_EQ(readFile(f.base + ".idx"), "old index of " + f.base) << f.kind;
+        EXPECT_EQ(readFile(f.base + ".mov"), "old moves of " + f.base) << f.kind;
+        EXPECT_EQ(directoryNames(), names) << f.kind;
+    }
+}
+
+// A game whose text cannot be read as indexed (the file has shrunk) ends
+// the book: its line, and no part of the new book replaces the old one.
+TEST_F(Book, GameThatCannotBeReadLeavesTheOldBook) {
+    ASSERT_EQ(build(TWO_WINS), 0);
+    const std::string oldIndex = index;
+    const std::string oldMoves = moves;
+    const std::vector<std::string> names = directoryNames();
+    // Game 2 is long, so that the stream's buffer no longer holds it.
+    writeFile("games.pgn", game("E", "F", "1-0", "1. d4 d5 1-0") +
+                               game("G", "H", "1-0", ("1. e4 {" + std::string(50000, 'c') +
+                                                      "} e5 1-0").c_str()) +
+                               TWO_WINS);
+    PgnFile pgn = {};
+    ASSERT_EQ(openPgnFile(&pgn, "games.pgn"), 0);
+    ASSERT_EQ(pgn.gameCount, 4u);
+    ASSERT_EQ(truncate("games.pgn", 60), 0);
+    testing::internal::CaptureStdout();
+    BookWriter book;
+    ASSERT_EQ(createEmptyBookIndex(&book, "games.pgn"), 0);
+    EXPECT_EQ(buildBookFromPgn(&book, &pgn, "games.pgn", BOOK_PLY_LIMIT), -1);
+    EXPECT_EQ(closeBookFiles(&book), -1);
+    output = testing::internal::GetCapturedStdout();
+    closePgnFile(&pgn);
+    EXPECT_EQ(output,
+              "\nProcessing book file 'games.pgn' [4 game(s)]\n"
+              "Processing book game #1.\n"
+              "### Could not read PGN file 'games.pgn'. ###\n");
+    EXPECT_TRUE(readFile("games.pgn.idx") == oldIndex);
+    EXPECT_TRUE(readFile("games.pgn.mov") == oldMoves);
+    EXPECT_EQ(directoryNames(), names);
+}
+
+// A new book replaces the old one whole, with the permissions that a newly
+// created file gets, and leaves no other file.
+TEST_F(Book, NewBookReplacesTheOldOne) {
+    ASSERT_EQ(build(TWO_WINS), 0);
+    const std::string twoWinsMoves = moves;
+    mode_t savedMask = umask(022);
+    ASSERT_EQ(build(game("E", "F", "0-1", "1. d4 d5 0-1")), 0);
+    umask(savedMask);
+    EXPECT_EQ(moves.size(), 2u * 16);
+    EXPECT_NE(moves, twoWinsMoves);
+    EXPECT_EQ(bookfiles::walkBook(index, moves).size(), 2u);
+    EXPECT_EQ(find(keyAfter({}), "d2d4").score, -1);
+    for (const char* name : {"games.pgn.idx", "games.pgn.mov"}) {
+        struct stat status;
+        ASSERT_EQ(stat(name, &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644u) << name;
+    }
+    EXPECT_EQ(directoryNames(),
+              (std::vector<std::string>{"corvane.log", "games.pgn", "games.pgn.idx",
+                                        "games.pgn.mov"}));
 }
 
 TEST_F(Book, FilesAreNamedAfterTheBaseName) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "board/pgn.h"
@@ -160,13 +163,41 @@ const char* const MODULE_LINES_UP_TO_TABLEBASE =
     "Module Xboard tested successfully.\n"
     "Module Tablebase tested successfully.\n";
 
-// Without its file the Test module fails: no line for it, and the round
-// trip of the Pgn module passes silently.
+const char* const UNREADABLE_FILE_LINE = "### Could not read PGN file 'moduletest.pgn'. ###\n";
+
+// Without its file the Test module fails: one line naming the file, no line
+// for the module, and the round trip of the Pgn module passes silently.
 TEST_F(ModuleTestRun, WithoutTheFileTheTestModuleFails) {
     std::string output;
     EXPECT_EQ(runCapturingOutput(&output), -1);
-    EXPECT_EQ(output, MODULE_LINES_UP_TO_TABLEBASE);
+    EXPECT_EQ(output, std::string(MODULE_LINES_UP_TO_TABLEBASE) + UNREADABLE_FILE_LINE);
     EXPECT_EQ(testPgnRoundTrip(), 0);
+}
+
+// A file of that name that is no readable regular file fails the same way,
+// at once: read as a file, a FIFO would block the run and /dev/zero never
+// end (the alarm ends the test program instead).
+TEST_F(ModuleTestRun, FileThatIsNoRegularFileFailsTheTestModule) {
+    struct {
+        const char* kind;
+        int (*make)();
+    } cases[] = {
+        {"directory", [] { return mkdir(MODULE_TEST_FILE, 0755); }},
+        {"FIFO", [] { return mkfifo(MODULE_TEST_FILE, 0644); }},
+        {"device", [] { return symlink("/dev/zero", MODULE_TEST_FILE); }},
+        {"read error", [] { return symlink("/proc/self/mem", MODULE_TEST_FILE); }},
+    };
+    for (auto& c : cases) {
+        ASSERT_EQ(c.make(), 0) << c.kind;
+        std::string output;
+        alarm(20);
+        EXPECT_EQ(runCapturingOutput(&output), -1) << c.kind;
+        EXPECT_EQ(testPgnRoundTrip(), 0) << c.kind;
+        alarm(0);
+        EXPECT_EQ(output, std::string(MODULE_LINES_UP_TO_TABLEBASE) + UNREADABLE_FILE_LINE)
+            << c.kind;
+        ASSERT_EQ(remove(MODULE_TEST_FILE), 0) << c.kind;
+    }
 }
 
 TEST_F(ModuleTestRun, WithTheFileAllFifteenModulesPass) {

@@ -12,6 +12,7 @@
 #include "tests/files.h"
 #include "tests/log_directory.h"
 #include "tests/support.h"
+#include "tests/unusable_files.h"
 
 namespace {
 
@@ -114,11 +115,44 @@ TEST(TestSuitePvText, FirstEightMovesOfTheVariationAsSan) {
 
 // ---------------------------------------------------------------- suites
 
-TEST_F(TestSuiteRun, MissingFileFailsWithoutOutput) {
-    std::string output;
-    EXPECT_EQ(runCapturingOutput("missing.pgn", &output), -1);
-    EXPECT_EQ(output, "");
-    EXPECT_EQ(logContents(), "<missing>");
+// A path that names no readable regular file fails the suite at once with
+// one line naming it (a FIFO or /dev/zero read as a file would block or
+// never end: the alarm ends the test program instead).
+TEST_F(TestSuiteRun, UnusableFilesFailWithOneLine) {
+    for (const UnusableFile& f : makeUnusableFiles(".")) {
+        unlink("corvane.log");
+        std::string output;
+        alarm(20);
+        EXPECT_EQ(runCapturingOutput(f.path.c_str(), &output), -1) << f.kind;
+        alarm(0);
+        std::string line = "### Could not read PGN file '" + f.path + "'. ###\n";
+        EXPECT_EQ(output, line) << f.kind;
+        EXPECT_EQ(logContents(), line) << f.kind;
+    }
+}
+
+// A game whose text cannot be read as indexed (the file has shrunk) ends
+// the suite without a count.
+TEST_F(TestSuiteRun, GameThatCannotBeReadEndsTheSuite) {
+    const std::string mateInOne =
+        "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n"
+        "1. Ra8#\n\n";
+    // Game 2 is long, so that the stream's buffer no longer holds it.
+    writeFile("shrinking.pgn",
+              mateInOne + mateInOne.substr(0, mateInOne.size() - 2) + " {" +
+                  std::string(50000, 'c') + "}\n");
+    PgnFile file = {};
+    ASSERT_EQ(openPgnFile(&file, "shrinking.pgn"), 0);
+    ASSERT_EQ(file.gameCount, 2u);
+    ASSERT_EQ(truncate("shrinking.pgn", static_cast<off_t>(mateInOne.size() + 10)), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runTestSuiteGames(&file, "shrinking.pgn"), -1);
+    std::string output = testing::internal::GetCapturedStdout();
+    closePgnFile(&file);
+    EXPECT_NE(output.find("\n1 (2): Mate [#1]-\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("2 (2)"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Testsuite"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Not solved"), std::string::npos) << output;
 }
 
 // Games that cannot be tested: each gives one "###" line (from the reader
