@@ -94,6 +94,25 @@ constexpr int32_t MATE_THRESHOLD = 29500;
 // rules do not guess with them.
 constexpr int32_t MATE_SCORE_LIMIT = 29900;
 
+// ---------------------------------------------------------------- packed scores
+
+// A packed score holds opening + endgame * 65536 in one int32. The arithmetic
+// runs in uint32_t so that negative halves wrap as two's complement.
+constexpr int32_t packScore(int32_t opening, int32_t endgame) {
+    return (int32_t)((uint32_t)opening + ((uint32_t)endgame << 16));
+}
+
+// The low 16 bits as a signed number.
+constexpr int32_t getOpeningScore(int32_t score) {
+    return (int16_t)(uint16_t)(uint32_t)score;
+}
+
+// Adding 32768 undoes the borrow that a negative opening half leaves in the
+// high half; the shift is arithmetic.
+constexpr int32_t getEndgameScore(int32_t score) {
+    return (int32_t)((uint32_t)score + 32768u) >> 16;
+}
+
 // ---------------------------------------------------------------- limits
 
 constexpr int32_t MAX_PLY_RECORDS = 66;       // ply records and PV entries

@@ -26,6 +26,8 @@ Bitboard promotionRank[2];
 Bitboard emptyBoardAttacks[16][64];
 Bitboard squaresEastOf[64], squaresWestOf[64];
 Bitboard squaresAbove[64], squaresBelow[64];
+Bitboard pawnAttackSpan[2][64];
+Bitboard pawnFrontSpan[2][64];
 Bitboard squaresBetween[64][64];
 Bitboard squaresBeyond[64][64];
 RookMagic rookMagic[64];
@@ -290,6 +292,18 @@ static void initHalfBoards() {
     }
 }
 
+// After initHalfBoards.
+static void initPawnSpans() {
+    for (int32_t s = 0; s < 64; s++) {
+        Bitboard own = fileMask[fileOf(s)];
+        for (int32_t color = WHITE; color <= BLACK; color++) {
+            Bitboard ahead = color == WHITE ? squaresAbove[s] : squaresBelow[s];
+            pawnAttackSpan[color][s] = getSideNeighbours(own) & ahead;
+            pawnFrontSpan[color][s] = own & ahead;
+        }
+    }
+}
+
 static void initSquareLists() {
     for (int32_t q = 0; q < 4; q++) {
         for (int32_t v = 0; v < 65536; v++) {
@@ -362,6 +376,7 @@ int32_t initBitboardModule() {
     initLineAttacks();
     initCastlingTargets();
     initHalfBoards();
+    initPawnSpans();
     initSquareLists();
     initMagicMasks();
     initMagicAttacks();

@@ -50,6 +50,11 @@ extern Bitboard promotionRank[2];
 extern Bitboard emptyBoardAttacks[16][64];
 extern Bitboard squaresEastOf[64], squaresWestOf[64];
 extern Bitboard squaresAbove[64], squaresBelow[64];
+// [colour][square], for a pawn of the colour on the square: the squares
+// strictly ahead of it (towards rank 8 for white, rank 1 for black) on the
+// adjacent files, and on its own file.
+extern Bitboard pawnAttackSpan[2][64];
+extern Bitboard pawnFrontSpan[2][64];
 // [a][b]: the squares strictly between a and b on a shared line.
 extern Bitboard squaresBetween[64][64];
 // [a][b]: the squares on the line through b and a behind a, seen from b.

@@ -5,8 +5,7 @@
 
 #include "board/bitboard.h"
 #include "board/fen.h"
-#include "engine/evaluation.h"
-#include "engine/hash.h"
+#include "board/piecesquare.h"
 
 uint8_t castlingRightsMask[64];
 int32_t castlingRookSquare[64];
@@ -16,6 +15,7 @@ int32_t materialCountUnit[16];
 int32_t phaseWeightOfPiece[16];
 int32_t phaseOfWeight[PHASE_WEIGHT_LIMIT + 1];
 int32_t materialIndexTable[MATERIAL_INDEX_TABLE_SIZE];
+HashTable defaultHashTable;
 
 namespace {
 
@@ -108,6 +108,7 @@ int32_t initPositionModule() {
     for (int32_t weight = 0; weight <= PHASE_WEIGHT_LIMIT; weight++) {
         phaseOfWeight[weight] = phaseFromWeight(weight);
     }
+    initPieceSquareTables();
     initMaterialIndexTable();
     return 0;
 }

@@ -43,7 +43,8 @@ extern int32_t phaseOfWeight[PHASE_WEIGHT_LIMIT + 1];
 // By queens + 16 * rooks + 256 * knights + 4096 * pawns of one side.
 extern int32_t materialIndexTable[MATERIAL_INDEX_TABLE_SIZE];
 
-// Builds the tables above. Returns 0.
+// Builds the tables above and the piece-square table (board/piecesquare.h).
+// Returns 0.
 int32_t initPositionModule();
 void initMaterialIndexTable();
 
@@ -99,6 +100,10 @@ inline bool hasQueen(const Position* position, int32_t color) {
 }
 
 // ---------------------------------------------------------------- search context set-up
+
+// The small table that a context gets when it is set up outside a search;
+// the Hash module's initialiser gives it its entries.
+extern HashTable defaultHashTable;
 
 // ply 0; position and startPosition become copies of the given position.
 void setContextPosition(SearchContext* context, const Position* position);

@@ -6,55 +6,19 @@
 #include "engine/material.h"
 
 #include "board/bitboard.h"
+#include "board/piecesquare.h"
 
-// Built-in defaults of the tunable values (the "uci" answer shows these).
-constexpr int32_t DEFAULT_VALUE_PAWN_OPENING = 88;
-constexpr int32_t DEFAULT_VALUE_PAWN_ENDGAME = 112;
-constexpr int32_t DEFAULT_VALUE_KNIGHT_OPENING = 338;
-constexpr int32_t DEFAULT_VALUE_KNIGHT_ENDGAME = 352;
-constexpr int32_t DEFAULT_VALUE_BISHOP_OPENING = 352;
-constexpr int32_t DEFAULT_VALUE_BISHOP_ENDGAME = 352;
-constexpr int32_t DEFAULT_VALUE_ROOK_OPENING = 528;
-constexpr int32_t DEFAULT_VALUE_ROOK_ENDGAME = 560;
-constexpr int32_t DEFAULT_VALUE_QUEEN_OPENING = 1078;
-constexpr int32_t DEFAULT_VALUE_QUEEN_ENDGAME = 1108;
+// Built-in defaults of the tunable values besides the piece values
+// (board/piecesquare.h); the "uci" answer shows these.
 constexpr int32_t DEFAULT_VALUE_BISHOP_PAIR_OPENING = 52;
 constexpr int32_t DEFAULT_VALUE_BISHOP_PAIR_ENDGAME = 67;
 constexpr int32_t DEFAULT_THREAT_LIMIT = 20;
 
-// Tunable piece values and the threat limit; "setoption" writes them.
-extern int32_t valuePawnOpening, valuePawnEndgame;
-extern int32_t valueKnightOpening, valueKnightEndgame;
-extern int32_t valueBishopOpening, valueBishopEndgame;
-extern int32_t valueRookOpening, valueRookEndgame;
-extern int32_t valueQueenOpening, valueQueenEndgame;
+// Tunable bishop-pair values and the threat limit; "setoption" writes them.
 extern int32_t valueBishopPairOpening, valueBishopPairEndgame;
 extern int32_t threatLimit;
 
-// ---------------------------------------------------------------- packed scores
-
-// A packed score holds opening + endgame * 65536 in one int32. The arithmetic
-// runs in uint32_t so that negative halves wrap as two's complement.
-constexpr int32_t packScore(int32_t opening, int32_t endgame) {
-    return (int32_t)((uint32_t)opening + ((uint32_t)endgame << 16));
-}
-
-// The low 16 bits as a signed number.
-constexpr int32_t getOpeningScore(int32_t score) {
-    return (int16_t)(uint16_t)(uint32_t)score;
-}
-
-// Adding 32768 undoes the borrow that a negative opening half leaves in the
-// high half; the shift is arithmetic.
-constexpr int32_t getEndgameScore(int32_t score) {
-    return (int32_t)((uint32_t)score + 32768u) >> 16;
-}
-
 // ---------------------------------------------------------------- tables
-
-// [piece code][square], packed: material plus position; kings hold no
-// material; codes 0..3 are 0.
-extern int32_t pieceSquareValue[16][64];
 
 extern int32_t kingDangerTable[100];
 extern int32_t kingDangerBase[64];   // white king reads s, black king s ^ 56
@@ -68,8 +32,7 @@ extern Bitboard kingPawnSources[64][2];
 // [colour][square]; "ahead" is towards rank 8 for white, rank 1 for black.
 extern Bitboard pawnSpan[2][64];        // own and adjacent files, own rank and ahead
 extern Bitboard pawnSupportSpan[2][64]; // adjacent files, own rank and behind
-extern Bitboard pawnAttackSpan[2][64];  // adjacent files, strictly ahead
-extern Bitboard pawnFrontSpan[2][64];   // own file, strictly ahead
+// pawnAttackSpan and pawnFrontSpan: board/bitboard.h.
 extern Bitboard pawnSquare[2][64];      // the square of the pawn
 extern Bitboard adjacentFiles[64];
 extern Bitboard kingNeighboursOnRank[64];
@@ -315,7 +278,6 @@ MaterialCodeFields unpackMaterialCode(int32_t code);
 // ---------------------------------------------------------------- functions
 
 int32_t initEvaluationModule();
-void initPieceSquareTables();
 void initKingPawnSources();
 void initKingDangerTable();
 

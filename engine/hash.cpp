@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "board/position.h"
 #include "board/tools.h"
 
 HashTable sharedHashTable;
-HashTable defaultHashTable;
 
 namespace {
 

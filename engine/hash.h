@@ -16,10 +16,10 @@ constexpr uint64_t EMPTY_HASH_ENTRY_DATA = 0x0000064080807530ULL;
 // Largest number of index bits of a table.
 constexpr int32_t MAX_HASH_TABLE_BITS = 56;
 
-// The table of all search threads (built by the Coordination initialiser)
-// and the small table of contexts set up outside the search threads.
+// The table of all search threads (built by the Coordination initialiser).
+// The small table of contexts set up outside the search threads,
+// defaultHashTable, lives with the context set-up (board/position.h).
 extern HashTable sharedHashTable;
-extern HashTable defaultHashTable;
 
 // No array yet: entries NULL, entryCount 0, usedCount 0.
 void constructHashTable(HashTable* table);
@@ -38,7 +38,8 @@ int32_t getHashTableBitsForMb(uint32_t megabytes);
 // Resizes and clears sharedHashTable for the given number of megabytes.
 // Returns the result of setHashTableSize.
 int32_t setHashTableSizeMb(uint32_t megabytes);
-// Builds and clears defaultHashTable with 14 index bits. Returns 0.
+// Builds and clears defaultHashTable (board/position.h) with 14 index
+// bits. Returns 0.
 int32_t initDefaultHashTable();
 
 // Stores a search result; value already adjusted with adjustMateScoreForStore.

@@ -3,6 +3,7 @@
 
 #include "board/fen.h"
 #include "board/io.h"
+#include "board/piecesquare.h"
 #include "board/position.h"
 #include "board/tools.h"
 #include "engine/evaluation.h"

@@ -11,7 +11,6 @@
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/position.h"
-#include "engine/hash.h"
 #include "tests/board/position_checks.h"
 #include "tests/support.h"
 
