@@ -37,8 +37,9 @@ ExtentName extentOf(const std::string& text) {
 }
 
 // A compressed file that registration accepts for a side of the given
-// number of entries: only its header (the blocks are read when probed).
-std::vector<uint8_t> compressedHeaderFor(uint64_t entries) {
+// number of entries: its header, and blocks of 100 zero bytes (they are
+// read only when probed).
+void writeCompressedFileFor(const std::string& path, uint64_t entries) {
     EmdHeaderFields fields;
     fields.blockCount = int32_t((entries + 8191) / 8192);
     fields.numbers.assign(size_t(fields.blockCount), 100);
@@ -46,7 +47,12 @@ std::vector<uint8_t> compressedHeaderFor(uint64_t entries) {
     fields.numbers.push_back(last == 8192 ? 0 : uint32_t(last));
     fields.numbers.insert(fields.numbers.end(), 24, 1);
     fields.codeLengthStream = writeBlockCodeLengths(std::vector<uint8_t>(1024, 10));
-    return writeCompressedHeader(fields);
+    const std::vector<uint8_t> header = writeCompressedHeader(fields);
+    ASSERT_TRUE(writeSparse(path, header.size() + 100 * uint64_t(fields.blockCount)));
+    FILE* file = fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fwrite(header.data(), 1, header.size(), file), header.size());
+    EXPECT_EQ(fclose(file), 0);
 }
 
 class Registration : public TablebaseFilesTest {
@@ -56,7 +62,7 @@ protected:
             const std::string full = path(name);
             std::filesystem::create_directories(std::filesystem::path(full).parent_path());
             if (name.find("emd") != std::string::npos) {
-                ASSERT_TRUE(writeBytes(full, compressedHeaderFor(size)));
+                writeCompressedFileFor(full, size);
             } else {
                 ASSERT_TRUE(writeSparse(full, size));
             }
