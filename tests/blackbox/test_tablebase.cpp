@@ -27,10 +27,6 @@ void putBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int32_t i = 0; i < 4; i++) bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
 }
 
-uint32_t headerSizeOf(const std::vector<uint8_t>& bytes) {
-    return uint32_t(bytes[64]) << 24 | uint32_t(bytes[65]) << 16 | uint32_t(bytes[66]) << 8 | bytes[67];
-}
-
 // A damaged file of the white-to-move side of kpk: its name in the
 // directory "tb", and its bytes made from a sound compressed file.
 struct DamagedFile {
@@ -70,7 +66,7 @@ const std::vector<DamagedFile>& damagedFiles() {
          [](std::vector<uint8_t> b) { b.resize(79); return b; },
          "*** Unable to read tb/kpk.nbw.emd - read error"},
         {"CutInHeader", "kpk.nbw.emd",
-         [](std::vector<uint8_t> b) { b.resize(headerSizeOf(b) - 1); return b; },
+         [](std::vector<uint8_t> b) { b.resize(compressedHeaderSize(b) - 1); return b; },
          "*** Unable to read tb/kpk.nbw.emd - read error"},
         {"HeaderBeyondFile", "kpk.nbw.emd", setWord(64, 0x7FFFFFF0u, false),
          "*** Unable to read tb/kpk.nbw.emd - read error"},

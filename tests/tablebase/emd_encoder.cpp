@@ -251,9 +251,12 @@ static void putBigEndian32(uint8_t* bytes, uint32_t value) {
     bytes[3] = uint8_t(value);
 }
 
+uint32_t compressedHeaderSize(const std::vector<uint8_t>& file) {
+    return (uint32_t(file[64]) << 24) | (uint32_t(file[65]) << 16) | (uint32_t(file[66]) << 8) | file[67];
+}
+
 void resealCompressedHeader(std::vector<uint8_t>& file) {
-    const uint32_t headerSize = (uint32_t(file[64]) << 24) | (uint32_t(file[65]) << 16) |
-                                (uint32_t(file[66]) << 8) | file[67];
+    const uint32_t headerSize = compressedHeaderSize(file);
     putBigEndian32(&file[headerSize - 4], emdChecksum(file.data(), headerSize - 4));
 }
 

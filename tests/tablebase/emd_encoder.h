@@ -71,6 +71,8 @@ std::vector<uint8_t> writeCompressedHeader(const EmdHeaderFields& fields);
 std::vector<uint8_t> writeBlockCodeLengths(const std::vector<uint8_t>& lengths);
 // The checksum of compressed headers, computed bit by bit.
 uint32_t emdChecksum(const uint8_t* bytes, size_t length);
+// H, the size of the header region, as it stands in the file.
+uint32_t compressedHeaderSize(const std::vector<uint8_t>& file);
 // Writes the checksum of the header region whose size H stands in the file.
 void resealCompressedHeader(std::vector<uint8_t>& file);
 
