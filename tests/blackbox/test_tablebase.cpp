@@ -213,6 +213,17 @@ std::string searchPosition(Session* session, const std::string& position, int mo
     return line;
 }
 
+// A session whose tables come from -e at start-up, or from "setoption name
+// NalimovPath".
+bool openTableSession(Session* session, const std::string& tables, bool fromOption) {
+    if (!openSession(session, enginePath,
+                     fromOption ? std::vector<std::string>{} : std::vector<std::string>{"-e", tables})) {
+        return false;
+    }
+    if (fromOption) say(session, "setoption name NalimovPath value " + tables);
+    return true;
+}
+
 void copyGeneratedTable(const std::string& directory, const std::string& name) {
     writeFile(directory + "/" + name, readFile(generatedTableDirectory() + "/" + name));
 }
@@ -236,9 +247,7 @@ TEST(TablebaseFiles, OtherKindsOfFileCountAsAbsent) {
     for (bool fromOption : {false, true}) {
         SCOPED_TRACE(fromOption ? "NalimovPath" : "-e");
         Session session;
-        ASSERT_TRUE(openSession(&session, enginePath,
-                                fromOption ? std::vector<std::string>{} : std::vector<std::string>{"-e", tables}));
-        if (fromOption) say(&session, "setoption name NalimovPath value " + tables);
+        ASSERT_TRUE(openTableSession(&session, tables, fromOption));
         expectReady(&session, 20000 * TIME_SCALE);
         const std::string last = searchPosition(&session, "position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 10000);
         EXPECT_TRUE(std::regex_match(last, std::regex("info depth .* score mate 9 tbhits [1-9][0-9]* pv .*"))) << last;
@@ -311,9 +320,7 @@ TEST(TablebasePlay, SearchReportsTheTablesMates) {
     for (bool fromOption : {false, true}) {
         SCOPED_TRACE(fromOption ? "NalimovPath" : "-e");
         Session session;
-        ASSERT_TRUE(openSession(&session, enginePath,
-                                fromOption ? std::vector<std::string>{} : std::vector<std::string>{"-e", tables}));
-        if (fromOption) say(&session, "setoption name NalimovPath value " + tables);
+        ASSERT_TRUE(openTableSession(&session, tables, fromOption));
         const std::vector<std::string> lines = searchTableMates(&session);
         for (size_t i = 0; i < lines.size(); i++) {
             EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string("info depth .* score ") +
