@@ -163,45 +163,70 @@ static FILE* extentStream(TablebaseDescriptor* descriptor, int32_t side, int32_t
         if (path == nullptr) {
             return nullptr;
         }
-        stream = fopen(path, "rb");
+        stream = openTablebaseFile(path);
         if (stream == nullptr) {
             releaseTablebaseFiles();
-            stream = fopen(path, "rb");
+            stream = openTablebaseFile(path);
         }
     }
     return stream;
 }
 
-// Reads a block into the block's data area and sets its valid length;
-// false on any failure.
-static bool readTablebaseBlock(TablebaseCacheBlock* cached, int32_t extent, uint32_t blockInExtent) {
+// Reads a block into the block's data area and sets its valid length; 0,
+// or the code of the failure (a raw file that cannot be opened, sought or
+// read is a read error).
+static int32_t readTablebaseBlock(TablebaseCacheBlock* cached, int32_t extent, uint32_t blockInExtent) {
     TablebaseDescriptor* descriptor = &tablebaseDescriptors[cached->id];
     FILE* stream = extentStream(descriptor, cached->side, extent);
     if (stream == nullptr) {
-        return false;
+        return DECODE_ERROR_READ;
     }
     clearerr(stream);
     const CompressedFileState* compressed = descriptor->extentCompressed[cached->side][extent];
     if (compressed == nullptr) {
         if (fseeko(stream, off_t(uint64_t(blockInExtent) * TABLEBASE_BLOCK_BYTES), SEEK_SET) != 0) {
-            return false;
+            return DECODE_ERROR_READ;
         }
         const size_t count = fread(cached->data, 1, TABLEBASE_BLOCK_BYTES, stream);
         // A short read at the end of the file keeps what came; nothing or a
         // stream error is a failure.
         if (count == 0 || ferror(stream)) {
-            return false;
+            return DECODE_ERROR_READ;
         }
         cached->validBytes = uint32_t(count);
-        return true;
+        return 0;
     }
-    if (initDecoder(decoderState, DECODE_BLOCK_SIZE, cached->data) != 0 ||
-        readCompressedBlock(decoderState, compressed, stream, int32_t(blockInExtent)) != 0 ||
-        decodeBlock(decoderState, compressed, decoderState->uncompressedLength) != 0) {
-        return false;
+    int32_t result = initDecoder(decoderState, DECODE_BLOCK_SIZE, cached->data);
+    if (result == 0) {
+        result = readCompressedBlock(decoderState, compressed, stream, int32_t(blockInExtent));
     }
-    cached->validBytes = uint32_t(decoderState->uncompressedLength);
-    return true;
+    if (result == 0) {
+        result = decodeBlock(decoderState, compressed, decoderState->uncompressedLength);
+    }
+    if (result == 0) {
+        cached->validBytes = uint32_t(decoderState->uncompressedLength);
+    }
+    return result;
+}
+
+// After a failed block read the extent counts as not registered until the
+// next registration, and the log says so once: the extent's name goes with
+// the first failure, so a later one (from a stream still open) finds none.
+// This runs in a search thread under the tablebase lock: the log function
+// takes no lock and writes the line with one call per stream.
+static void dropExtent(TablebaseDescriptor* descriptor, int32_t side, int32_t extent,
+                       uint32_t blockInExtent, int32_t result) {
+    char*& path = descriptor->extentPath[side][extent];
+    if (path == nullptr) {
+        return;
+    }
+    char reason[32];
+    formatCompressedFailure(reason, sizeof(reason), result);
+    logReport("### Unable to read block %" PRIu32 " of %s - %s; the file is not used until the next "
+              "registration ###\n",
+              blockInExtent, path, reason);
+    free(path);
+    path = nullptr;
 }
 
 static int32_t valueAt(const TablebaseCacheBlock* cached, uint32_t offset) {
@@ -243,11 +268,11 @@ int32_t readCachedTablebaseValue(int32_t id, int32_t side, uint32_t block, uint3
     const bool split = (descriptor->flags & TABLEBASE_SPLIT) != 0;
     const int32_t extent = split ? int32_t(block >> 18) : 0;
     const uint32_t blockInExtent = split ? block & 0x3FFFF : block;
-    if (extent >= MAX_TABLEBASE_EXTENTS || !readTablebaseBlock(cached, extent, blockInExtent)) {
-        // The extent counts as not registered until the next registration.
+    const int32_t result =
+        extent < MAX_TABLEBASE_EXTENTS ? readTablebaseBlock(cached, extent, blockInExtent) : DECODE_ERROR_USAGE;
+    if (result != 0) {
         if (extent < MAX_TABLEBASE_EXTENTS) {
-            free(descriptor->extentPath[side][extent]);
-            descriptor->extentPath[side][extent] = nullptr;
+            dropExtent(descriptor, side, extent, blockInExtent, result);
         }
         cached->next = cacheFreeList;
         cacheFreeList = cached;

@@ -54,7 +54,10 @@ bool initTablebaseCache(uint8_t* memory, uint64_t size);
 void initCacheEntries();
 // The byte at the offset (0 to 8191) of the block of a table side, as a
 // signed value, or TABLEBASE_NO_VALUE. The caller maps one-file tables to
-// side 0 and calls only with a cache and the side's chain array.
+// side 0 and calls only with a cache and the side's chain array. A block
+// that cannot be read or decoded unregisters its extent, with one "###"
+// line naming the file and the block (log file; standard output too in a
+// batch run).
 int32_t readCachedTablebaseValue(int32_t id, int32_t side, uint32_t block, uint32_t offset);
 
 #endif

@@ -19,6 +19,22 @@ bool hasCompressedFileBanner(const uint8_t* bytes) {
            bytes[62] == 0 && bytes[63] == 0;
 }
 
+void formatCompressedFailure(char* text, size_t size, int32_t result) {
+    switch (result & 0xFF) {
+    case DECODE_ERROR_READ:
+        snprintf(text, size, "read error");
+        break;
+    case DECODE_ERROR_MEMORY:
+        snprintf(text, size, "out of memory");
+        break;
+    case DECODE_ERROR_BROKEN:
+        snprintf(text, size, "file broken");
+        break;
+    default:
+        snprintf(text, size, "error %d", result);
+    }
+}
+
 static uint32_t readBigEndian32(const uint8_t* bytes) {
     return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
            uint32_t(bytes[3]);

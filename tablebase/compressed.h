@@ -77,6 +77,10 @@ struct CompressedFileState {
     uint16_t* relativeOffset;
 };
 
+// The text of a failure's kind, as the messages show it: "read error",
+// "out of memory", "file broken", or "error %d" with the whole code.
+void formatCompressedFailure(char* text, size_t size, int32_t result);
+
 // Reads and checks the header from the stream's current position; *out is
 // the new state (freed with free()) or NULL after any failure.
 int32_t openCompressedFile(CompressedFileState** out, FILE* stream);

@@ -1,6 +1,10 @@
 // Tablebase: registration and file naming.
 #include "tablebase/registration.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -86,18 +90,43 @@ void checkTablebaseSize(int32_t id, int32_t side, int32_t, uint64_t size, const 
     }
 }
 
-// The text registration shows for the kind of a compressed-file failure.
-static void exitUnreadable(const char* path, int32_t result) {
-    switch (result & 0xFF) {
-    case DECODE_ERROR_READ:
-        exitWithTablebaseFailure("*** Unable to read %s - read error\n", path);
-    case DECODE_ERROR_MEMORY:
-        exitWithTablebaseFailure("*** Unable to read %s - out of memory\n", path);
-    case DECODE_ERROR_BROKEN:
-        exitWithTablebaseFailure("*** Unable to read %s - file broken\n", path);
-    default:
-        exitWithTablebaseFailure("*** Unable to read %s - error %d\n", path, result);
+[[noreturn]] static void exitUnreadable(const char* path, int32_t result) {
+    char reason[32];
+    formatCompressedFailure(reason, sizeof(reason), result);
+    exitWithTablebaseFailure("*** Unable to read %s - %s\n", path, reason);
+}
+
+FILE* openTablebaseFile(const char* path) {
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return nullptr;
     }
+    // Opened without waiting and checked once more, so that a file swapped
+    // for a FIFO after the test above can neither block nor pass.
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    FILE* stream = fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        close(descriptor);
+    }
+    return stream;
+}
+
+// The size of the file in bytes; a seek that fails ends the program.
+static uint64_t tablebaseFileSize(FILE* stream, const char* path) {
+    const off_t end = fseeko(stream, 0, SEEK_END) == 0 ? ftello(stream) : -1;
+    if (end < 0) {
+        exitWithTablebaseFailure("*** Seek in %s failed\n", path);
+    }
+    return uint64_t(end);
 }
 
 // The names tried for an extent, after the part P: the directory, '/' when
@@ -135,7 +164,7 @@ static FILE* openExtentFile(const char* directory, int32_t id, int32_t side, int
         if (written < 0 || size_t(written) >= NAME_BUFFER_SIZE) {
             continue;
         }
-        FILE* stream = fopen(path, "rb");
+        FILE* stream = openTablebaseFile(path);
         if (stream != nullptr) {
             *variant = v;
             return stream;
@@ -160,10 +189,7 @@ bool registerTablebaseFile(const char* directory, int32_t id, int32_t side, int3
     if (variant == 0) {
         // Raw one-byte files below 2^31 entries are checked by their size.
         if (!twoByte && descriptor->entryCount[side] < (uint64_t(1) << 31)) {
-            if (fseeko(stream, 0, SEEK_END) != 0) {
-                exitWithTablebaseFailure("*** Seek in %s failed\n", path);
-            }
-            checkTablebaseSize(id, side, extent, uint64_t(ftello(stream)), path);
+            checkTablebaseSize(id, side, extent, tablebaseFileSize(stream, path), path);
         }
     } else {
         compressedFileCount++;
@@ -178,6 +204,14 @@ bool registerTablebaseFile(const char* directory, int32_t id, int32_t side, int3
         const uint64_t entries = twoByte ? uint64_t(compressed->lastBlockSize / 2) + 4096 * fullBlocks
                                          : 8192 * fullBlocks + uint64_t(compressed->lastBlockSize);
         checkTablebaseSize(id, side, extent, entries, path);
+        // The blocks must all be in the file: one that ends before the last
+        // block's end is as wrongly sized as a short raw file.
+        const uint64_t blocksEnd = uint64_t(getBlockOffset(compressed, uint32_t(compressed->blockCount)));
+        const uint64_t size = tablebaseFileSize(stream, path);
+        if (size < blocksEnd) {
+            exitWithTablebaseFailure("*** %s corrupted %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", path,
+                                     blocksEnd, blocksEnd, size);
+        }
     }
     fclose(stream);
     if (!addClassToMaterialTree(descriptor)) {

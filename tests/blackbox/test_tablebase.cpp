@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "tests/tablebase/emd_encoder.h"
@@ -27,17 +28,13 @@ void putBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int32_t i = 0; i < 4; i++) bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
 }
 
-uint32_t headerSizeOf(const std::vector<uint8_t>& bytes) {
-    return uint32_t(bytes[64]) << 24 | uint32_t(bytes[65]) << 16 | uint32_t(bytes[66]) << 8 | bytes[67];
-}
-
 // A damaged file of the white-to-move side of kpk: its name in the
 // directory "tb", and its bytes made from a sound compressed file.
 struct DamagedFile {
     const char* rowName;
     const char* fileName;
     std::function<std::vector<uint8_t>(std::vector<uint8_t>)> damage;
-    const char* line;
+    std::string line;
 };
 
 EmdEncodedFile soundKpk(const EmdEncoderOptions& options = {}) {
@@ -70,7 +67,7 @@ const std::vector<DamagedFile>& damagedFiles() {
          [](std::vector<uint8_t> b) { b.resize(79); return b; },
          "*** Unable to read tb/kpk.nbw.emd - read error"},
         {"CutInHeader", "kpk.nbw.emd",
-         [](std::vector<uint8_t> b) { b.resize(headerSizeOf(b) - 1); return b; },
+         [](std::vector<uint8_t> b) { b.resize(compressedHeaderSize(b) - 1); return b; },
          "*** Unable to read tb/kpk.nbw.emd - read error"},
         {"HeaderBeyondFile", "kpk.nbw.emd", setWord(64, 0x7FFFFFF0u, false),
          "*** Unable to read tb/kpk.nbw.emd - read error"},
@@ -123,6 +120,11 @@ const std::vector<DamagedFile>& damagedFiles() {
          "*** tb/kpk.nbw.emd corrupted 81664 81664 81665"},
         {"OtherNameVariant", "kpk_nbw.emd", setByte(71, 25, false),
          "*** Unable to read tb/kpk_nbw.emd - file broken"},
+        // The file's size against the end of its last block.
+        {"CutInBlockData", "kpk.nbw.emd",
+         [](std::vector<uint8_t> b) { b.resize(b.size() - 10); return b; },
+         "*** tb/kpk.nbw.emd corrupted " + std::to_string(soundKpk().bytes.size()) + " " +
+             std::to_string(soundKpk().bytes.size()) + " " + std::to_string(soundKpk().bytes.size() - 10)},
     };
     return files;
 }
@@ -143,24 +145,25 @@ std::vector<Transcript> damagedFileTranscripts(std::index_sequence<Rows...>) {
 }
 
 std::vector<Transcript> tablebaseTranscripts() {
-    return damagedFileTranscripts(std::make_index_sequence<17>());
+    return damagedFileTranscripts(std::make_index_sequence<18>());
 }
 
 INSTANTIATE_TEST_SUITE_P(DamagedTablebase, TranscriptTest, testing::ValuesIn(tablebaseTranscripts()),
                          transcriptName);
 
 TEST(DamagedTablebase, RowsCoverTheTable) {
-    EXPECT_EQ(damagedFiles().size(), 17u);
+    EXPECT_EQ(damagedFiles().size(), 18u);
 }
 
 // In UCI mode nothing but protocol reaches standard output: the line goes
 // to standard error and into the log, before any command is read.
 TEST(DamagedTablebase, UciModeLineOnStandardErrorAndLog) {
-    for (size_t row : {size_t(0), size_t(5)}) {
+    for (size_t row : {size_t(0), size_t(5), size_t(17)}) {
         std::string directory = makeTemporaryDirectory();
         ASSERT_FALSE(directory.empty());
         if (row == 0) prepareDamagedFile<0>(directory);
         if (row == 5) prepareDamagedFile<5>(directory);
+        if (row == 17) prepareDamagedFile<17>(directory);
         RunResult result = runEngine(enginePath, {"-e", "tb"}, {"uci", "isready"}, directory, 20000);
         const std::string line = std::string(damagedFiles()[row].line) + "\n";
         EXPECT_EQ(result.status, 1);
@@ -171,13 +174,125 @@ TEST(DamagedTablebase, UciModeLineOnStandardErrorAndLog) {
     }
 }
 
-// ---------------------------------------------------------------- the search with tables
+// ---------------------------------------------------------------- names of other kinds of file
+
+// A batch run whose only table name is a FIFO: nothing is registered, and
+// the run goes on to its suite (missing here: status 255). Registration
+// that blocked would end in the transcript's timeout.
+void prepareFifoOnly(const std::string& directory) {
+    ASSERT_EQ(mkdir((directory + "/tb").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((directory + "/tb/kpk.nbw").c_str(), 0644), 0);
+}
+
+std::vector<Transcript> otherKindTranscripts() {
+    return {Transcript{"FifoCountsAsAbsent", {"-e", "tb", "-t", "missing.pgn"}, {},
+                       {"### Error while looking for tablebases in tb ###"}, 255, prepareFifoOnly, nullptr,
+                       20000}};
+}
+
+INSTANTIATE_TEST_SUITE_P(TablebaseFiles, TranscriptTest, testing::ValuesIn(otherKindTranscripts()),
+                         transcriptName);
 
 #ifdef CORVANE_SANITIZER_BUILD
 constexpr int TIME_SCALE = 8;
 #else
 constexpr int TIME_SCALE = 1;
 #endif
+
+// The last "info depth" line before the "bestmove" of a search of the
+// position with "go movetime".
+std::string searchPosition(Session* session, const std::string& position, int movetimeMs) {
+    say(session, position);
+    say(session, "go movetime " + std::to_string(movetimeMs));
+    std::vector<std::string> before;
+    awaitLine(session, "bestmove .*", (movetimeMs + 20000) * TIME_SCALE, &before);
+    std::string line;
+    for (const std::string& info : before) {
+        if (info.rfind("info depth ", 0) == 0) line = info;
+    }
+    return line;
+}
+
+// A session whose tables come from -e at start-up, or from "setoption name
+// NalimovPath".
+bool openTableSession(Session* session, const std::string& tables, bool fromOption) {
+    if (!openSession(session, enginePath,
+                     fromOption ? std::vector<std::string>{} : std::vector<std::string>{"-e", tables})) {
+        return false;
+    }
+    if (fromOption) say(session, "setoption name NalimovPath value " + tables);
+    return true;
+}
+
+void copyGeneratedTable(const std::string& directory, const std::string& name) {
+    writeFile(directory + "/" + name, readFile(generatedTableDirectory() + "/" + name));
+}
+
+// In a table directory, a FIFO named kqk.nbw with the compressed twin of
+// the table beside it, and a directory named krk.nbw: the FIFO and the
+// directory count as absent, the twin serves, from -e and from
+// "NalimovPath" alike. The session's timeouts fail the test should
+// registration block.
+TEST(TablebaseFiles, OtherKindsOfFileCountAsAbsent) {
+    const std::string tables = makeTemporaryDirectory();
+    ASSERT_FALSE(tables.empty());
+    ASSERT_EQ(mkfifo((tables + "/kqk.nbw").c_str(), 0644), 0);
+    const std::string raw = readFile(generatedTableDirectory() + "/kqk.nbw");
+    const EmdEncodedFile twin = encodeCompressedTable(std::vector<uint8_t>(raw.begin(), raw.end()));
+    ASSERT_TRUE(twin.ok);
+    writeFile(tables + "/kqk.nbw.emd", std::string(twin.bytes.begin(), twin.bytes.end()));
+    copyGeneratedTable(tables, "kqk.nbb");
+    ASSERT_EQ(mkdir((tables + "/krk.nbw").c_str(), 0755), 0);
+    copyGeneratedTable(tables, "krk.nbb");
+    for (bool fromOption : {false, true}) {
+        SCOPED_TRACE(fromOption ? "NalimovPath" : "-e");
+        Session session;
+        ASSERT_TRUE(openTableSession(&session, tables, fromOption));
+        expectReady(&session, 20000 * TIME_SCALE);
+        const std::string last = searchPosition(&session, "position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 10000);
+        EXPECT_TRUE(std::regex_match(last, std::regex("info depth .* score mate 9 tbhits [1-9][0-9]* pv .*"))) << last;
+        EXPECT_EQ(readFile(session.directory + "/corvane.log"), "");
+        EXPECT_EQ(closeSession(&session), 0);
+    }
+    removeDirectory(tables);
+}
+
+// ---------------------------------------------------------------- a block that fails while searching
+
+// kqk, White to move, compressed, and no block of it can be decoded;
+// Black to move raw. The search finds the damage at its first probe of a
+// white-to-move position: the file is dropped with one line in the log,
+// naming the file and the block, and the search goes on to its
+// "bestmove", as do the searches after it. Nothing of it reaches standard
+// output (the session checks every line).
+TEST(TablebaseFiles, DamagedBlockFoundBySearch) {
+    const std::string tables = makeTemporaryDirectory();
+    ASSERT_FALSE(tables.empty());
+    const std::string raw = readFile(generatedTableDirectory() + "/kqk.nbw");
+    std::map<int32_t, std::vector<uint8_t>> undecodable;
+    for (int32_t block = 0; block * 8192 < int32_t(raw.size()); block++) undecodable[block] = {0x40};
+    const std::vector<uint8_t> damaged =
+        encodeWithCodedBlocks(std::vector<uint8_t>(raw.begin(), raw.end()), undecodable);
+    writeFile(tables + "/kqk.nbw.emd", std::string(damaged.begin(), damaged.end()));
+    copyGeneratedTable(tables, "kqk.nbb");
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath, {"-e", tables}));
+    for (const char* position : {"position fen 8/8/8/4k3/8/8/8/KQ6 w - - 0 1",
+                                 "position fen 8/8/8/4k3/8/8/8/KQ6 b - - 0 1",
+                                 "position fen 8/8/8/3k4/8/8/8/1Q1K4 w - - 0 1"}) {
+        EXPECT_NE(searchPosition(&session, position, 1000), "") << position;
+    }
+    expectReady(&session);
+    const std::string log = readFile(session.directory + "/corvane.log");
+    EXPECT_TRUE(std::regex_match(log, std::regex("### Unable to read block [0-3] of " + tables +
+                                                 "/kqk\\.nbw\\.emd - file broken; the file is not used until "
+                                                 "the next registration ###\n")))
+        << log;
+    EXPECT_EQ(closeSession(&session), 0);
+    removeDirectory(tables);
+}
+
+// ---------------------------------------------------------------- the search with tables
 
 struct TableMate {
     const char* position;
@@ -195,17 +310,7 @@ const TableMate tableMates[] = {
 // builds print the same bytes but for the times and speeds.
 std::vector<std::string> searchTableMates(Session* session) {
     std::vector<std::string> last;
-    for (const TableMate& mate : tableMates) {
-        say(session, mate.position);
-        say(session, "go movetime 10000");
-        std::vector<std::string> before;
-        awaitLine(session, "bestmove .*", 30000 * TIME_SCALE, &before);
-        std::string line;
-        for (const std::string& info : before) {
-            if (info.rfind("info depth ", 0) == 0) line = info;
-        }
-        last.push_back(line);
-    }
+    for (const TableMate& mate : tableMates) last.push_back(searchPosition(session, mate.position, 10000));
     return last;
 }
 
@@ -215,9 +320,7 @@ TEST(TablebasePlay, SearchReportsTheTablesMates) {
     for (bool fromOption : {false, true}) {
         SCOPED_TRACE(fromOption ? "NalimovPath" : "-e");
         Session session;
-        ASSERT_TRUE(openSession(&session, enginePath,
-                                fromOption ? std::vector<std::string>{} : std::vector<std::string>{"-e", tables}));
-        if (fromOption) say(&session, "setoption name NalimovPath value " + tables);
+        ASSERT_TRUE(openTableSession(&session, tables, fromOption));
         const std::vector<std::string> lines = searchTableMates(&session);
         for (size_t i = 0; i < lines.size(); i++) {
             EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string("info depth .* score ") +

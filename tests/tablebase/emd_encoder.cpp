@@ -251,9 +251,12 @@ static void putBigEndian32(uint8_t* bytes, uint32_t value) {
     bytes[3] = uint8_t(value);
 }
 
+uint32_t compressedHeaderSize(const std::vector<uint8_t>& file) {
+    return (uint32_t(file[64]) << 24) | (uint32_t(file[65]) << 16) | (uint32_t(file[66]) << 8) | file[67];
+}
+
 void resealCompressedHeader(std::vector<uint8_t>& file) {
-    const uint32_t headerSize = (uint32_t(file[64]) << 24) | (uint32_t(file[65]) << 16) |
-                                (uint32_t(file[66]) << 8) | file[67];
+    const uint32_t headerSize = compressedHeaderSize(file);
     putBigEndian32(&file[headerSize - 4], emdChecksum(file.data(), headerSize - 4));
 }
 
@@ -278,6 +281,40 @@ std::vector<uint8_t> writeCompressedHeader(const EmdHeaderFields& fields) {
               header.begin() + 80 + unused + fieldBytes.size());
     putBigEndian32(&header[headerSize - 4], emdChecksum(header.data(), headerSize - 4));
     return header;
+}
+
+
+std::vector<uint8_t> encodeWithCodedBlocks(const std::vector<uint8_t>& data,
+                                           const std::map<int32_t, std::vector<uint8_t>>& coded) {
+    const size_t blockBytes = 8192;
+    const int32_t count = int32_t((data.size() + blockBytes - 1) / blockBytes);
+    EmdHeaderFields fields;
+    fields.blockCount = count;
+    for (int32_t block = 0; block < count; block++) {
+        const auto found = coded.find(block);
+        const size_t size = found != coded.end() ? found->second.size()
+                                                 : std::min(blockBytes, data.size() - size_t(block) * blockBytes);
+        fields.numbers.push_back(uint32_t(size % blockBytes));
+    }
+    fields.numbers.push_back(uint32_t((data.size() - size_t(count - 1) * blockBytes) % blockBytes));
+    fields.numbers.push_back(5);
+    fields.numbers.insert(fields.numbers.end(), 23, 1);
+    std::vector<uint8_t> lengths(1024, 0);
+    lengths[7] = 1;
+    lengths[256 + 1] = 1;
+    fields.codeLengthStream = writeBlockCodeLengths(lengths);
+    std::vector<uint8_t> file = writeCompressedHeader(fields);
+    for (int32_t block = 0; block < count; block++) {
+        const auto found = coded.find(block);
+        if (found != coded.end()) {
+            file.insert(file.end(), found->second.begin(), found->second.end());
+        } else {
+            const size_t start = size_t(block) * blockBytes;
+            file.insert(file.end(), data.begin() + std::ptrdiff_t(start),
+                        data.begin() + std::ptrdiff_t(std::min(data.size(), start + blockBytes)));
+        }
+    }
+    return file;
 }
 
 // ---------------------------------------------------------------- blocks

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,18 @@ std::vector<uint8_t> writeCompressedHeader(const EmdHeaderFields& fields);
 std::vector<uint8_t> writeBlockCodeLengths(const std::vector<uint8_t>& lengths);
 // The checksum of compressed headers, computed bit by bit.
 uint32_t emdChecksum(const uint8_t* bytes, size_t length);
+// H, the size of the header region, as it stands in the file.
+uint32_t compressedHeaderSize(const std::vector<uint8_t>& file);
 // Writes the checksum of the header region whose size H stands in the file.
 void resealCompressedHeader(std::vector<uint8_t>& file);
+
+// A file of the bytes in blocks of 8192, every block stored but the given
+// ones, whose compressed bytes stand in the map instead. They are coded
+// with two symbols: the literal 7 is the bit 0, a match of 2 bytes from 5
+// back the bit 1; so a 1 among a block's first bits reaches before its
+// start, and the block cannot be decoded.
+std::vector<uint8_t> encodeWithCodedBlocks(const std::vector<uint8_t>& data,
+                                           const std::map<int32_t, std::vector<uint8_t>>& coded);
 
 // Code lengths of at most `limit` bits for the frequencies (0 = unused).
 std::vector<uint8_t> emdCodeLengths(const std::vector<int64_t>& frequencies, int32_t limit);

@@ -60,6 +60,21 @@ inline bool readValidPosition(const std::string& fen, Position* position) {
     return validatePosition(position) == POSITION_VALID;
 }
 
+// How often the part stands in the text.
+inline size_t countOccurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        count++;
+    }
+    return count;
+}
+
+// The line that reports a block that a probe could not read or decode.
+inline std::string droppedBlockLine(const std::string& file, uint32_t block, const char* reason) {
+    return "### Unable to read block " + std::to_string(block) + " of " + file + " - " + reason +
+           "; the file is not used until the next registration ###\n";
+}
+
 // Every test starts and ends without registered tables; probing is off
 // again for the other tests of the program.
 class TablebaseFilesTest : public ::testing::Test {

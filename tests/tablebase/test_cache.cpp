@@ -4,6 +4,7 @@
 // shows in the extent's stream position, or in the byte after the file was
 // rewritten.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -133,17 +134,48 @@ TEST_F(BlockCache, ShortAndMissingBlocks) {
     // A block wholly past the end of the file fails and unregisters it;
     // blocks already cached still answer.
     ASSERT_EQ(truncate(file.c_str(), off_t(BLOCK) * 3), 0);
+    EXPECT_EQ(logText(), "");
     EXPECT_EQ(read(5), TABLEBASE_NO_VALUE);
     EXPECT_FALSE(isExtentRegistered(id, 0, 0));
     EXPECT_FALSE(isTablebasePresent(id, 0));
     EXPECT_EQ(read(last, 3), original(last, 3));
+    // One line for the dropped file, also when another block fails.
+    EXPECT_EQ(read(6), TABLEBASE_NO_VALUE);
+    EXPECT_EQ(logText(), droppedBlockLine(file, 5, "read error"));
+}
+
+// Reads block 0 in a child process that an alarm ends should the read
+// block. The child ends with status 0 when the read failed, the side is
+// no longer present and the log holds the expected text; else it shows
+// what it found on standard error.
+void readWithAlarm(int32_t id, const std::string& expectedLog) {
+    alarm(20);
+    const int32_t value = readCachedTablebaseValue(id, 0, 0, 0);
+    std::vector<uint8_t> bytes = readBytes("corvane.log");
+    const std::string log(bytes.begin(), bytes.end());
+    const bool present = isTablebasePresent(id, 0);
+    fprintf(stderr, "value %d present %d log %s", value, int32_t(present), log.c_str());
+    exit(value == TABLEBASE_NO_VALUE && !present && log == expectedLog ? 0 : 1);
 }
 
 TEST_F(BlockCache, UnopenableFileFails) {
-    registerKqkr(false);
-    ASSERT_EQ(unlink(file.c_str()), 0);
-    EXPECT_EQ(read(0), TABLEBASE_NO_VALUE);
-    EXPECT_FALSE(isTablebasePresent(id, 0));
+    // The file gone, or something else in its place, when its first block
+    // is read.
+    const std::vector<std::pair<const char*, int (*)(const char*)>> cases = {
+        {"deleted", [](const char*) { return 0; }},
+        {"a FIFO in its place", [](const char* p) { return mkfifo(p, 0644); }},
+        {"a directory in its place", [](const char* p) { return mkdir(p, 0755); }},
+    };
+    for (const auto& [name, replace] : cases) {
+        SCOPED_TRACE(name);
+        unlink(path("corvane.log").c_str());
+        registerKqkr(false);
+        ASSERT_EQ(unlink(file.c_str()), 0);
+        ASSERT_EQ(replace(file.c_str()), 0);
+        EXPECT_EXIT(readWithAlarm(id, droppedBlockLine(file, 0, "read error")), testing::ExitedWithCode(0), "");
+        rmdir(file.c_str());
+        unlink(file.c_str());
+    }
 }
 
 TEST_F(BlockCache, ResizingDropsBlocksAndClosesFiles) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -354,6 +355,53 @@ TEST_F(GeneratedTables, FourThreadsGetOneThreadValues) {
     for (const std::vector<int32_t>& wrong : got) EXPECT_TRUE(wrong.empty());
 }
 
+TEST_F(GeneratedTables, ThreadsGoOnWithoutADamagedTable) {
+    // kpk, White to move, from a directory before the generated one, whose
+    // every block fails to decode; the other tables are whole. Four threads
+    // probe at once: the damaged side answers no result, the others their
+    // values, and the log holds one line for the damaged file.
+    const std::string damaged = path("damaged");
+    ASSERT_EQ(mkdir(damaged.c_str(), 0755), 0);
+    std::map<int32_t, std::vector<uint8_t>> undecodable;
+    for (int32_t block = 0; block < 10; block++) undecodable[block] = {0x40};
+    ASSERT_TRUE(writeBytes(damaged + "/kpk.nbw.emd", encodeWithCodedBlocks(patternBytes(0, 81664), undecodable)));
+    ASSERT_EQ(initializeTablebases((damaged + ":" + generatedTableDirectory()).c_str()), 0);
+    std::vector<Position> positions;
+    std::vector<int32_t> expected;
+    std::mt19937 random(77);
+    const std::vector<std::vector<char>> materials = {{'P'}, {'Q', 'r'}, {'R'}};
+    while (positions.size() < 2000) {
+        const std::vector<char>& letters = materials[positions.size() % materials.size()];
+        std::vector<std::pair<char, int32_t>> placed = {{'K', int32_t(random() % 64)}, {'k', int32_t(random() % 64)}};
+        for (char letter : letters) placed.push_back({letter, int32_t(random() % 64)});
+        const int32_t toMove = int32_t(random() % 2);
+        const std::string fen = fenOfMen(placed, toMove);
+        if (!isValidFen(fen)) continue;
+        positions.push_back(positionFromFen(fen.c_str()));
+        // The damaged side is probed by the threads only.
+        const bool damagedSide = letters[0] == 'P' && toMove == 0;
+        expected.push_back(damagedSide ? TABLEBASE_NO_RESULT : probeTablebase(&positions.back()));
+    }
+    EXPECT_EQ(logText(), "");
+    std::vector<std::vector<int32_t>> wrong(4);
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < 4; t++) {
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < positions.size(); i++) {
+                const size_t k = (i * 11 + size_t(t) * 499) % positions.size();
+                if (probeTablebase(&positions[k]) != expected[k]) wrong[size_t(t)].push_back(int32_t(k));
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<int32_t>& w : wrong) EXPECT_TRUE(w.empty());
+    const std::string log = logText();
+    EXPECT_EQ(countOccurrences(log, "\n"), 1u) << log;
+    EXPECT_EQ(countOccurrences(log, " of " + damaged + "/kpk.nbw.emd - file broken;"), 1u) << log;
+    EXPECT_FALSE(isTablebasePresent(1, 0));
+    EXPECT_TRUE(isTablebasePresent(1, 1));
+}
+
 // ---------------------------------------------------------------- pattern tables
 
 class PatternTables : public TablebaseFilesTest {};
@@ -429,31 +477,9 @@ namespace {
 constexpr uint64_t KPK_WHITE = 81664;
 
 // kpk, White to move, compressed: nine full blocks and one of 7936 bytes,
-// all stored but block 3, which is the given coded bytes (a literal 7 is
-// code 0, a match of 2 bytes from 5 back code 1).
+// all stored but block 3, which is the given coded bytes.
 std::vector<uint8_t> kpkWithCodedBlock3(const std::vector<uint8_t>& block3) {
-    const std::vector<uint8_t> data = patternBytes(0, KPK_WHITE);
-    EmdHeaderFields fields;
-    fields.blockCount = 10;
-    for (int32_t block = 0; block < 10; block++) {
-        fields.numbers.push_back(block == 3 ? uint32_t(block3.size()) : block == 9 ? 7936 : 0);
-    }
-    fields.numbers.push_back(7936);
-    fields.numbers.push_back(5);
-    fields.numbers.insert(fields.numbers.end(), 23, 1);
-    std::vector<uint8_t> lengths(1024, 0);
-    lengths[7] = 1;
-    lengths[256 + 1] = 1;
-    fields.codeLengthStream = writeBlockCodeLengths(lengths);
-    std::vector<uint8_t> file = writeCompressedHeader(fields);
-    for (uint64_t block = 0; block < 10; block++) {
-        if (block == 3) {
-            file.insert(file.end(), block3.begin(), block3.end());
-        } else {
-            file.insert(file.end(), data.begin() + block * 8192, data.begin() + std::min(KPK_WHITE, (block + 1) * 8192));
-        }
-    }
-    return file;
+    return encodeWithCodedBlocks(patternBytes(0, KPK_WHITE), {{3, block3}});
 }
 
 TEST_F(Probe, DamageFoundWhileProbing) {
@@ -463,28 +489,41 @@ TEST_F(Probe, DamageFoundWhileProbing) {
         const char* name;
         std::vector<uint8_t> block3;
         uint64_t cutTo; // 0: the file stays whole
+        uint32_t failingBlock;
+        const char* reason;
+        bool batch; // a batch run: the line on standard output too
     };
     const Case cases[] = {
-        {"a match before the start of the block", {0x40}, 0},
-        {"a stream past its bytes", {0x00, 0x00}, 0},
-        {"the file cut after registration", {0x00}, 4000},
+        {"a match before the start of the block", {0x40}, 0, 3, "file broken", false},
+        {"a stream past its bytes", {0x00, 0x00}, 0, 3, "file broken", true},
+        {"the file cut after registration", {0x00}, 4000, 6, "read error", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        unlink(path("corvane.log").c_str());
         const std::vector<uint8_t> file = kpkWithCodedBlock3(c.block3);
         ASSERT_TRUE(writeBytes(path("kpk.nbw.emd"), file));
         ASSERT_EQ(initializeTablebases("."), 0);
         EXPECT_EQ(readTablebaseEntry(1, 0, 8192 + 5), oneByteTablebaseValue(patternByte(8192 + 5)));
         if (c.cutTo != 0) {
             ASSERT_EQ(truncate(path("kpk.nbw.emd").c_str(), off_t(c.cutTo)), 0);
-            EXPECT_EQ(readTablebaseEntry(1, 0, 6 * 8192), TABLEBASE_NO_VALUE);
-        } else {
-            EXPECT_EQ(readTablebaseEntry(1, 0, 3 * 8192 + 100), TABLEBASE_NO_VALUE);
         }
+        const uint64_t failing = uint64_t(c.failingBlock) * 8192 + 100;
+        commandLineOptions.uciMode = c.batch ? 0 : 1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(readTablebaseEntry(1, 0, failing), TABLEBASE_NO_VALUE);
+        // The same block again, from the stream still open: no second line.
+        EXPECT_EQ(readTablebaseEntry(1, 0, failing), TABLEBASE_NO_VALUE);
+        const std::string output = testing::internal::GetCapturedStdout();
+        commandLineOptions.uciMode = 1;
+        const std::string line = droppedBlockLine("./kpk.nbw.emd", c.failingBlock, c.reason);
+        EXPECT_EQ(logText(), line);
+        EXPECT_EQ(output, c.batch ? line : "");
         // The side is no longer registered: no result at the presence test.
         EXPECT_FALSE(isTablebasePresent(1, 0));
         EXPECT_EQ(probeFen(fen), TABLEBASE_NO_RESULT);
         EXPECT_EQ(readTablebaseEntry(1, 0, 8192 + 5), oneByteTablebaseValue(patternByte(8192 + 5)));
+        EXPECT_EQ(logText(), line); // still the one line
     }
 }
 

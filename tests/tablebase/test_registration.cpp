@@ -37,8 +37,9 @@ ExtentName extentOf(const std::string& text) {
 }
 
 // A compressed file that registration accepts for a side of the given
-// number of entries: only its header (the blocks are read when probed).
-std::vector<uint8_t> compressedHeaderFor(uint64_t entries) {
+// number of entries: its header, and blocks of 100 zero bytes (they are
+// read only when probed).
+void writeCompressedFileFor(const std::string& path, uint64_t entries) {
     EmdHeaderFields fields;
     fields.blockCount = int32_t((entries + 8191) / 8192);
     fields.numbers.assign(size_t(fields.blockCount), 100);
@@ -46,7 +47,12 @@ std::vector<uint8_t> compressedHeaderFor(uint64_t entries) {
     fields.numbers.push_back(last == 8192 ? 0 : uint32_t(last));
     fields.numbers.insert(fields.numbers.end(), 24, 1);
     fields.codeLengthStream = writeBlockCodeLengths(std::vector<uint8_t>(1024, 10));
-    return writeCompressedHeader(fields);
+    const std::vector<uint8_t> header = writeCompressedHeader(fields);
+    ASSERT_TRUE(writeSparse(path, header.size() + 100 * uint64_t(fields.blockCount)));
+    FILE* file = fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fwrite(header.data(), 1, header.size(), file), header.size());
+    EXPECT_EQ(fclose(file), 0);
 }
 
 class Registration : public TablebaseFilesTest {
@@ -56,7 +62,7 @@ protected:
             const std::string full = path(name);
             std::filesystem::create_directories(std::filesystem::path(full).parent_path());
             if (name.find("emd") != std::string::npos) {
-                ASSERT_TRUE(writeBytes(full, compressedHeaderFor(size)));
+                writeCompressedFileFor(full, size);
             } else {
                 ASSERT_TRUE(writeSparse(full, size));
             }
@@ -202,12 +208,75 @@ TEST_F(Registration, TwoByteAndLargeRawFilesAreNotSizeChecked) {
     EXPECT_TRUE(isExtentRegistered(tableIdOf("krbnkn"), 0, 0));
 }
 
+TEST_F(Registration, CompressedFilesHoldTheirBlocks) {
+    // A file that ends with its last block, or after it, registers; one
+    // that ends before it is refused (see the failures below).
+    EmdEncodedFile encoded = encodeCompressedTable(patternBytes(0, KPK_WHITE));
+    ASSERT_TRUE(encoded.ok);
+    for (size_t extra : {0, 3}) {
+        std::vector<uint8_t> bytes = encoded.bytes;
+        bytes.resize(bytes.size() + extra, 0);
+        ASSERT_TRUE(writeBytes(path("kpk.nbw.emd"), bytes));
+        EXPECT_EQ(registerTablebasePath("."), 3) << extra;
+        EXPECT_TRUE(isExtentRegistered(1, 0, 0)) << extra;
+    }
+}
+
+// ---------------------------------------------------------------- names of other kinds of file
+
+// Registers the list in a child process that an alarm ends should
+// registration block, and tells on standard error the number of men and
+// what was registered for kpk, White to move ("none" for nothing).
+void registerWithAlarm(const std::string& list) {
+    alarm(20);
+    const int32_t men = registerTablebasePath(list.c_str());
+    const char* registered = tablebaseDescriptors[1].extentPath[0][0];
+    fprintf(stderr, "men %d kpk %s\n", men, registered != nullptr ? registered : "none");
+    exit(0);
+}
+
+TEST_F(Registration, OtherKindsOfFileCountAsAbsent) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> prepare; // into the directory
+        const char* outcome;                              // a regular expression
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/a/kpk.nbw").c_str(), 0644), 0); },
+         "men 0 kpk none\n"},
+        {"a directory", [](const std::string& d) { ASSERT_EQ(mkdir((d + "/a/kpk.nbw").c_str(), 0755), 0); },
+         "men 0 kpk none\n"},
+        {"a device", [](const std::string& d) { ASSERT_EQ(symlink("/dev/null", (d + "/a/kpk.nbw").c_str()), 0); },
+         "men 0 kpk none\n"},
+        {"a FIFO, then the compressed name",
+         [](const std::string& d) {
+             ASSERT_EQ(mkfifo((d + "/a/kpk.nbw").c_str(), 0644), 0);
+             writeCompressedFileFor(d + "/a/kpk.nbw.emd", KPK_WHITE);
+         },
+         "men 3 kpk .*/a/kpk.nbw.emd\n"},
+        {"a directory, then the file in the next directory",
+         [](const std::string& d) {
+             ASSERT_EQ(mkdir((d + "/a/kpk.nbw").c_str(), 0755), 0);
+             ASSERT_TRUE(writeSparse(d + "/b/kpk.nbw", KPK_WHITE));
+         },
+         "men 3 kpk .*/b/kpk.nbw\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string d = path(std::string("case") + std::to_string(&c - cases.data()));
+        ASSERT_TRUE(std::filesystem::create_directories(d + "/a"));
+        ASSERT_TRUE(std::filesystem::create_directories(d + "/b"));
+        c.prepare(d);
+        EXPECT_EXIT(registerWithAlarm(d + "/a:" + d + "/b"), testing::ExitedWithCode(0), c.outcome);
+    }
+}
+
 // ---------------------------------------------------------------- failures that end the program
 
 struct FailureCase {
     const char* name;
     std::function<void(const std::string&)> prepare; // writes the files into the directory
-    const char* line;                                // the "***" line, a regular expression
+    std::string line;                                // the "***" line, a regular expression
 };
 
 void writeCompressedKpk(const std::string& directory, std::function<void(std::vector<uint8_t>&)> damage,
@@ -225,6 +294,8 @@ void registerAndExit(const std::string& directory) {
 }
 
 TEST_F(Registration, DamagedFilesEndTheProgram) {
+    const EmdEncodedFile sound = encodeCompressedTable(patternBytes(0, KPK_WHITE));
+    ASSERT_TRUE(sound.ok);
     EmdEncoderOptions blocks4096;
     blocks4096.blockBits = 12;
     const std::vector<FailureCase> cases = {
@@ -248,6 +319,17 @@ TEST_F(Registration, DamagedFilesEndTheProgram) {
              ASSERT_TRUE(writeBytes(d + "/kpk.nbw.emd", encoded.bytes));
          },
          "\\*\\*\\* [^ ]*/kpk.nbw.emd corrupted 81664 81664 73472\n"},
+        // The size of the file, compared with the end of its last block.
+        {"compressed file cut in its last block",
+         [](const std::string& d) { writeCompressedKpk(d, [](std::vector<uint8_t>& b) { b.pop_back(); }); },
+         "\\*\\*\\* [^ ]*/kpk.nbw.emd corrupted " + std::to_string(sound.bytes.size()) + " " +
+             std::to_string(sound.bytes.size()) + " " + std::to_string(sound.bytes.size() - 1) + "\n"},
+        {"compressed file without its blocks",
+         [](const std::string& d) {
+             writeCompressedKpk(d, [](std::vector<uint8_t>& b) { b.resize(compressedHeaderSize(b)); });
+         },
+         "\\*\\*\\* [^ ]*/kpk.nbw.emd corrupted " + std::to_string(sound.bytes.size()) + " " +
+             std::to_string(sound.bytes.size()) + " " + std::to_string(sound.headerSize) + "\n"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
