@@ -163,10 +163,10 @@ static FILE* extentStream(TablebaseDescriptor* descriptor, int32_t side, int32_t
         if (path == nullptr) {
             return nullptr;
         }
-        stream = openTablebaseFile(path);
+        stream = openRegularFileForReading(path);
         if (stream == nullptr) {
             releaseTablebaseFiles();
-            stream = openTablebaseFile(path);
+            stream = openRegularFileForReading(path);
         }
     }
     return stream;

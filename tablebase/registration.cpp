@@ -1,10 +1,6 @@
 // Tablebase: registration and file naming.
 #include "tablebase/registration.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -96,30 +92,6 @@ void checkTablebaseSize(int32_t id, int32_t side, int32_t, uint64_t size, const 
     exitWithTablebaseFailure("*** Unable to read %s - %s\n", path, reason);
 }
 
-FILE* openTablebaseFile(const char* path) {
-    struct stat status;
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return nullptr;
-    }
-    // Opened without waiting and checked once more, so that a file swapped
-    // for a FIFO after the test above can neither block nor pass.
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(descriptor);
-        return nullptr;
-    }
-    FILE* stream = fdopen(descriptor, "rb");
-    if (stream == nullptr) {
-        close(descriptor);
-    }
-    return stream;
-}
-
 // The size of the file in bytes; a seek that fails ends the program.
 static uint64_t tablebaseFileSize(FILE* stream, const char* path) {
     const off_t end = fseeko(stream, 0, SEEK_END) == 0 ? ftello(stream) : -1;
@@ -164,7 +136,7 @@ static FILE* openExtentFile(const char* directory, int32_t id, int32_t side, int
         if (written < 0 || size_t(written) >= NAME_BUFFER_SIZE) {
             continue;
         }
-        FILE* stream = openTablebaseFile(path);
+        FILE* stream = openRegularFileForReading(path);
         if (stream != nullptr) {
             *variant = v;
             return stream;

@@ -24,9 +24,6 @@ int32_t registerTablebasePath(const char* pathList);
 // The extents of one side of a table from one directory; true when its
 // extent 0 is registered.
 bool registerTablebaseSide(const char* directory, int32_t id, int32_t side);
-// Opens a table file for reading when it is a regular file; NULL when it
-// is missing or anything else (a directory, a FIFO, a device). Never blocks.
-FILE* openTablebaseFile(const char* path);
 // Looks for one extent file under its names and registers it; a name that
 // is no regular file counts as absent.
 bool registerTablebaseFile(const char* directory, int32_t id, int32_t side, int32_t extent);

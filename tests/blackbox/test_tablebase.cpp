@@ -186,7 +186,9 @@ void prepareFifoOnly(const std::string& directory) {
 
 std::vector<Transcript> otherKindTranscripts() {
     return {Transcript{"FifoCountsAsAbsent", {"-e", "tb", "-t", "missing.pgn"}, {},
-                       {"### Error while looking for tablebases in tb ###"}, 255, prepareFifoOnly, nullptr,
+                       {"### Error while looking for tablebases in tb ###",
+                        "### Could not read PGN file 'missing.pgn'. ###"},
+                       255, prepareFifoOnly, nullptr,
                        20000}};
 }
 
