@@ -14,7 +14,7 @@ endif()
 # that CTest runs each setting as a test of its own, side by side.
 #   CORVANE_STRESS_GAMES=N  games per setting and opponent (default 1)
 #   CORVANE_FUZZ_LINES=N    lines of the fuzz test (default 20000)
-#   CORVANE_SEQUENCES=N     random search sequences (default 300, 60 under
+#   CORVANE_SEQUENCES=N     random search sequences (default 300, 120 under
 #                           the sanitizers)
 file(GLOB STRESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/blackbox/stress/*.cpp)
 if(STRESS_SOURCES)

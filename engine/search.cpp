@@ -138,9 +138,8 @@ void startNewGameIfFlagged(SearchContext* context) {
 
 // The hard time limit, or the node limit counted over all threads.
 bool isSearchLimitReached(const SearchContext* context) {
-    if (context->timeLimit != 0 && context->currentTime - context->startTime >= context->timeLimit) {
-        return true;
-    }
+    int64_t elapsed = context->currentTime - context->startTime;
+    if (context->timeLimit != 0 && elapsed >= context->timeLimit) return true;
     return context->nodeLimit != 0 && getTotalNodeCount() >= context->nodeLimit;
 }
 
@@ -356,7 +355,8 @@ Move searchBestMove(SearchContext* context, StagedMoveList* solutions) {
 
 void pollSearchClock(SearchContext* context) {
     context->currentTime = getTimestampMs();
-    if (context->state == 0 && loadRelaxed(context->ponderMode) == 0 && isSearchLimitReached(context)) {
+    if (context->state == 0 && loadRelaxed(context->ponderMode) == 0 &&
+        isSearchLimitReached(context)) {
         context->state = SLOT_STOPPING;
     }
     int32_t c = std::atomic_ref<int32_t>(clockPollCount).fetch_add(1, std::memory_order_relaxed);

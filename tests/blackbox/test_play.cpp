@@ -401,7 +401,11 @@ TEST(PlayLimits, HashFullAtMostAThousand) {
             EXPECT_LE(fill, 1000) << line;
         }
     }
-    EXPECT_GT(statistics, 0);
+    // Only slot 0 prints the statistics of every 160th poll: the slow
+    // sanitizer builds may not reach one in the time.
+    if (optimisedBuild) {
+        EXPECT_GT(statistics, 0);
+    }
     EXPECT_EQ(closeSession(&session), 0);
 }
 

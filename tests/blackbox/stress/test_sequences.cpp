@@ -5,7 +5,7 @@
 // "bestmove", in the order of the "go" lines and legal in the position of
 // its "go"; "quit" ends the program with status 0.
 //
-//   CORVANE_SEQUENCES=N      sequences to run (default 300, 60 in the
+//   CORVANE_SEQUENCES=N      sequences to run (default 300, 120 in the
 //                            sanitizer builds)
 //   CORVANE_SEQUENCE_SEED=S  the seed (default printed)
 #include "tests/blackbox/blackbox.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr uint64_t DEFAULT_SEED = 20240921;
 
 #ifdef CORVANE_SANITIZER_BUILD
-constexpr uint64_t DEFAULT_SEQUENCES = 60;
+constexpr uint64_t DEFAULT_SEQUENCES = 120;
 constexpr int BESTMOVE_TIMEOUT_MS = 60000;
 #else
 constexpr uint64_t DEFAULT_SEQUENCES = 300;
