@@ -545,6 +545,10 @@ TEST(SameOutput, LimitedSearchesAndHeldMoves) {
             for (int32_t k = 0; k < bestMoves; k++) {
                 awaitLine(&session, "bestmove .*", 60000 * TIME_SCALE);
             }
+            if (line.rfind("go", 0) == 0 && bestMoves == 0) {
+                // Time to end by itself and hold its best move back.
+                expectOnlyInfoFor(&session, 300 * TIME_SCALE);
+            }
             expectReady(&session);
         }
         EXPECT_EQ(closeSession(&session), 0);
