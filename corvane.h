@@ -233,6 +233,8 @@ struct SearchContext {
     int64_t startTime;
     int64_t timeTarget;
     int64_t timeLimit;
+    int32_t depthLimit;                  // the last iteration; 0: none
+    uint64_t nodeLimit;                  // nodes of all threads; 0: none
     int64_t endTime;
     int64_t currentTime;
     int64_t startClock;

@@ -14,6 +14,8 @@ endif()
 # that CTest runs each setting as a test of its own, side by side.
 #   CORVANE_STRESS_GAMES=N  games per setting and opponent (default 1)
 #   CORVANE_FUZZ_LINES=N    lines of the fuzz test (default 20000)
+#   CORVANE_SEQUENCES=N     random search sequences (default 300, 120 under
+#                           the sanitizers)
 file(GLOB STRESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/blackbox/stress/*.cpp)
 if(STRESS_SOURCES)
   add_executable(blackbox_stress ${STRESS_SOURCES} ${CMAKE_SOURCE_DIR}/tests/blackbox/blackbox.cpp
@@ -41,6 +43,15 @@ if(STRESS_SOURCES)
              COMMAND blackbox_stress --gtest_filter=Stress.LongControlFourThreads
                      ${stress_programs})
     set_tests_properties(stress_LongControlFourThreads PROPERTIES PROCESSORS 8)
+  endif()
+  # Random sequences of searches with four threads, in every build.
+  add_test(NAME sequences
+           COMMAND blackbox_stress --gtest_filter=Sequences.* $<TARGET_FILE:corvane>)
+  set_tests_properties(sequences PROPERTIES PROCESSORS 4)
+  if(CORVANE_BUILD32)
+    add_test(NAME sequences32
+             COMMAND blackbox_stress --gtest_filter=Sequences.* $<TARGET_FILE:corvane32>)
+    set_tests_properties(sequences32 PROPERTIES PROCESSORS 4)
   endif()
   if(NOT CORVANE_SANITIZE OR CORVANE_SANITIZE STREQUAL "address")
     add_test(NAME fuzz COMMAND blackbox_stress --gtest_filter=Fuzz.* $<TARGET_FILE:corvane>)

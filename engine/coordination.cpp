@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t SHARED_TABLE_BITS = 18;
 constexpr int32_t HISTORY_TABLES_PER_SLOT = 3;
 
 // The thread of a slot; joinPending while it has been created and not joined.
@@ -84,7 +83,7 @@ SearchTask* currentSearchTask;
 
 int32_t initCoordinationModule() {
     constructHashTable(&sharedHashTable);
-    setHashTableSize(&sharedHashTable, SHARED_TABLE_BITS);
+    setHashTableSize(&sharedHashTable, getHashTableBitsForMb(DEFAULT_HASH_MB));
     resetHashTable(&sharedHashTable);
     for (int32_t i = 0; i < MAX_SEARCH_THREADS; i++) {
         searchThreadContexts[i].state = SLOT_FINISHED;

@@ -35,7 +35,8 @@ extern int32_t numberOfThreads;
 // The task of the running (or last) search.
 extern SearchTask* currentSearchTask;
 
-// Builds and clears sharedHashTable with 2^18 + 3 entries; marks the thread
+// Builds and clears sharedHashTable with the default size of the "Hash"
+// option (DEFAULT_HASH_MB, 2^20 + 3 entries); marks the thread
 // slots finished and attaches their caches and history tables (slot 0's
 // caches also serve the evaluation-only test suites). Returns 0.
 int32_t initCoordinationModule();

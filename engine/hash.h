@@ -15,6 +15,11 @@
 constexpr uint64_t EMPTY_HASH_ENTRY_DATA = 0x0000064080807530ULL;
 // Largest number of index bits of a table.
 constexpr int32_t MAX_HASH_TABLE_BITS = 56;
+// Sizes of sharedHashTable in megabytes that the "Hash" option offers; the
+// table has the default size from start-up on.
+constexpr int32_t DEFAULT_HASH_MB = 16;
+constexpr int32_t MIN_HASH_MB = 8;
+constexpr int32_t MAX_HASH_MB = 4096;
 
 // The table of all search threads (built by the Coordination initialiser).
 // The small table of contexts set up outside the search threads,

@@ -102,11 +102,8 @@ void countNodeAndPollClock(SearchContext* context) {
 }
 
 bool isSearchStopping(SearchContext* context) {
-    if (loadRelaxed(context->terminate) != 0 &&
-        !isSameMove(context->bestMove, NO_MOVE)) {
-        context->state = SLOT_STOPPING;
-    }
-    return context->state != 0 && context->iterationDepth > 1;
+    if (loadRelaxed(context->terminate) != 0) context->state = SLOT_STOPPING;
+    return context->state != 0;
 }
 
 bool isRepeatedPosition(const SearchContext* context, int32_t ply) {

@@ -40,8 +40,8 @@ void updatePrincipalVariation(const PrincipalVariation* child, PrincipalVariatio
 // new count is a multiple of CLOCK_POLL_INTERVAL.
 void countNodeAndPollClock(SearchContext* context);
 
-// The stop rule: a stop request from outside takes effect once a root move
-// is registered; then every node of an iteration after the first returns 0.
+// The stop rule: a stop request from outside, or the hard limit found by a
+// clock poll, makes every node return 0 at once, in the first iteration too.
 bool isSearchStopping(SearchContext* context);
 
 // The position at ply repeats one 4, 6, ... plies back that lies after the

@@ -5,6 +5,7 @@
 #include "board/movegeneration.h"
 #include "board/position.h"
 #include "engine/coordination.h"
+#include "engine/nodesearch.h"
 #include "engine/uci.h"
 
 #include <atomic>
@@ -20,17 +21,21 @@ uint64_t loadNodeCount(SearchContext* context) {
     return loadRelaxed(context->nodeCount);
 }
 
-// "info depth ... pv ...": the fields of the line, the moves last.
-void printPrincipalVariationLine(SearchContext* context) {
-    char score[UCI_SCORE_TEXT_SIZE];
+// "info depth ... pv ...": the fields of the line with the score text given,
+// the moves last.
+void printVariationLine(SearchContext* context, const char* score) {
     char pv[PV_TEXT_SIZE];
-    scoreToText(context->pvValue, score);
     pvToText(context, pv);
     printLine("info depth %d seldepth %d time %.0f nodes %" PRIu64 " score %s tbhits %" PRIu64
               "%s%s",
               context->iterationDepth, context->selDepth, getElapsedMs(context),
               loadNodeCount(context), score, context->tbHits, pv[0] != '\0' ? " pv " : "", pv);
     context->infoLineCount++;
+}
+
+void printPrincipalVariationLine(SearchContext* context) {
+    char score[UCI_SCORE_TEXT_SIZE];
+    printVariationLine(context, scoreToText(context->pvValue, score));
 }
 
 void printCurrentMoveLine(const SearchContext* context) {
@@ -52,6 +57,8 @@ void printStatisticsLine(const SearchContext* context) {
     double fill = table->entryCount > 0
                       ? static_cast<double>(used) * 1000.0 / static_cast<double>(table->entryCount)
                       : 0.0;
+    // Threads that claim entries at the same time can count one twice.
+    if (fill > MAX_HASH_FULL) fill = MAX_HASH_FULL;
     printLine("info time %.0f nodes %" PRIu64 " nps %.0f hashfull %.0f tbhits %" PRIu64, elapsed,
               nodes, static_cast<double>(nodes) / (seconds > 0.001 ? seconds : 0.001), fill,
               context->tbHits);
@@ -103,36 +110,43 @@ void reportSearchInfo(SearchContext* context, bool force) {
 }
 
 void reportBestMove(SearchContext* context) {
-    printPrincipalVariationLine(context);
-    // The ponder move is tested, and a replacement for an unusable best move
-    // found, on a scratch context at the root.
+    // The move played and the ponder move are tested on a scratch context
+    // at the root.
     SearchContext scratch = {};
     setContextPosition(&scratch, &context->startPosition);
     Move best = context->bestMove & 0xffffu;
-    char bestText[MOVE_TEXT_SIZE];
-    char ponderText[MOVE_TEXT_SIZE];
-    engineStatus.ponderMove = NO_MOVE;
-    if (isLegalRootMove(&context->startPosition, best)) {
-        uciSearchContext.previousMoveValue = getMoveValue(context->bestMove);
-        Move candidate = context->pv.length > 1 ? context->pv.moves[1] : NO_MOVE;
-        makeMove(&scratch, best);
-        if (candidate != NO_MOVE && isLegalMove(&scratch.position, candidate)) {
-            engineStatus.ponderMove = candidate;
-            sendToGui("bestmove %s ponder %s", moveToText(best, bestText),
-                      moveToText(candidate, ponderText));
-        } else {
-            sendToGui("bestmove %s", moveToText(best, bestText));
-        }
-    } else {
-        // No scored best move: the first legal root move, or the null move
-        // of the protocol when the side to move is mated or stalemated.
+    bool scored = isLegalRootMove(&context->startPosition, best);
+    if (!scored) {
+        // No scored best move: the first legal root move, shown alone as the
+        // line; the null move of the protocol when there is none.
         StagedMoveList moves;
         generateLegalMoves(&scratch, &moves);
-        if (moves.count > 0) {
-            sendToGui("bestmove %s", moveToText(moves.moves[0] & 0xffffu, bestText));
-        } else {
+        if (moves.count == 0) {
+            context->pv.length = 0;
+            printVariationLine(context, isNotInCheck(&context->startPosition) ? "cp 0" : "mate 0");
             sendToGui("bestmove 0000");
+            engineStatus.ponderMove = NO_MOVE;
+            engineStatus.bestMoveSent = 1;
+            return;
         }
+        best = moves.moves[0] & 0xffffu;
+        setLineToMove(&context->pv, best);
+    }
+    printPrincipalVariationLine(context);
+    if (scored) {
+        uciSearchContext.previousMoveValue = getMoveValue(context->bestMove);
+    }
+    Move candidate = context->pv.length > 1 ? context->pv.moves[1] : NO_MOVE;
+    makeMove(&scratch, best);
+    char bestText[MOVE_TEXT_SIZE];
+    char ponderText[MOVE_TEXT_SIZE];
+    if (candidate != NO_MOVE && isLegalMove(&scratch.position, candidate)) {
+        engineStatus.ponderMove = candidate;
+        sendToGui("bestmove %s ponder %s", moveToText(best, bestText),
+                  moveToText(candidate, ponderText));
+    } else {
+        engineStatus.ponderMove = NO_MOVE;
+        sendToGui("bestmove %s", moveToText(best, bestText));
     }
     engineStatus.bestMoveSent = 1;
 }

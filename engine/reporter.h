@@ -16,6 +16,8 @@ constexpr int32_t UCI_SCORE_TEXT_SIZE = 24;
 // principal-variation line from the statistics event before the other.
 constexpr double CURRENT_MOVE_DELAY_MS = 500.0;
 constexpr double INFO_LINE_DELAY_MS = 250.0;
+// "hashfull" is shown in per mille, at most the whole table.
+constexpr double MAX_HASH_FULL = 1000.0;
 
 // The SearchEventCallback of the driver: EVENT_SEARCH_FINISHED reports the
 // best move (or holds it back while pondering or analysing), EVENT_NEW_PV
@@ -24,9 +26,11 @@ constexpr double INFO_LINE_DELAY_MS = 250.0;
 void reportSearchEvent(int32_t event, SearchContext* context);
 // The final principal-variation line and the "bestmove" line, with a ponder
 // move when the variation's second move is legal after the best move. A
-// best move that is not legal in the root position gives the first legal
-// root move, and a root without legal moves "bestmove 0000". The caller
-// holds the output mutex.
+// best move that is not legal in the root position (none was scored) gives
+// the first legal root move, which then stands alone as the line shown. A
+// root without legal moves gives "bestmove 0000" after a line with "score
+// mate 0" when the side to move is mated, "score cp 0" when it is
+// stalemated. The caller holds the output mutex.
 void reportBestMove(SearchContext* context);
 // The principal-variation line once 250 ms have passed, or at once when forced.
 void reportSearchInfo(SearchContext* context, bool force);

@@ -9,6 +9,7 @@
 #include "board/movegeneration.h"
 #include "board/position.h"
 #include "board/tools.h"
+#include "engine/coordination.h"
 #include "engine/evaluation.h"
 #include "engine/hash.h"
 #include "engine/kingsafety.h"
@@ -99,7 +100,8 @@ int32_t searchRootMoves(SearchContext* context, StagedMoveList* root) {
         int32_t depth = check ? 2 * d + 2 : 2 * d;
         int32_t v = searchRootMove(context, entry, &line, depth, best, floor);
         unmakeMove(context);
-        if (context->state != 0 && d > 1) break;
+        // A stopped search leaves no score for the move in progress.
+        if (context->state != 0) break;
         if (v > best || d == 1) setMoveValue(entry, v);
         if (v > best) {
             best = v;
@@ -132,6 +134,13 @@ void startNewGameIfFlagged(SearchContext* context) {
     resetPawnCache(context->pawnCache);
     resetKingShelterCache(context->kingShelterCache);
     storeRelaxed(newGameFlag, (uint8_t)0);
+}
+
+// The hard time limit, or the node limit counted over all threads.
+bool isSearchLimitReached(const SearchContext* context) {
+    int64_t elapsed = context->currentTime - context->startTime;
+    if (context->timeLimit != 0 && elapsed >= context->timeLimit) return true;
+    return context->nodeLimit != 0 && getTotalNodeCount() >= context->nodeLimit;
 }
 
 // Each finished search advances the date once, also when several threads
@@ -263,6 +272,7 @@ Move searchBestMove(SearchContext* context, StagedMoveList* solutions) {
     int32_t mateBoundLow = 1 - MATE_VALUE;
     int32_t solvedIterations = 0;
     uint64_t nodesAtSolution = 0;
+    int32_t lastDepth = context->depthLimit != 0 ? context->depthLimit : MAX_SEARCH_DEPTH;
 
     for (int32_t d = 1; d <= MAX_SEARCH_DEPTH; d++) {
         startIteration(context, &root, d);
@@ -317,7 +327,7 @@ Move searchBestMove(SearchContext* context, StagedMoveList* solutions) {
             storeRelaxed(context->timeUp, (uint8_t)1);
         }
         if (s <= mateBoundLow || s >= mateBoundHigh) break;
-        if (d == MAX_SEARCH_DEPTH) break;
+        if (d == lastDepth) break;
         if (solutions != nullptr && solvedIterations > 0) {
             if (s > SOLUTION_DECISIVE_SCORE) break;
             if (solvedIterations >= 2 &&
@@ -345,8 +355,8 @@ Move searchBestMove(SearchContext* context, StagedMoveList* solutions) {
 
 void pollSearchClock(SearchContext* context) {
     context->currentTime = getTimestampMs();
-    if (context->timeLimit != 0 && context->currentTime - context->startTime >= context->timeLimit &&
-        context->state == 0 && loadRelaxed(context->ponderMode) == 0) {
+    if (context->state == 0 && loadRelaxed(context->ponderMode) == 0 &&
+        isSearchLimitReached(context)) {
         context->state = SLOT_STOPPING;
     }
     int32_t c = std::atomic_ref<int32_t>(clockPollCount).fetch_add(1, std::memory_order_relaxed);

@@ -42,13 +42,15 @@ extern int32_t nonPvReductionTable[64][64];
 int32_t initSearchModule();
 void initReductionTables();
 
-// Iterative deepening on the context; solutions is the solution list of a
+// Iterative deepening on the context, up to the context's depthLimit (when
+// not 0) or MAX_SEARCH_DEPTH; solutions is the solution list of a
 // test-suite position or null. Returns the best root move with its score
-// in bits 16-31 (NO_MOVE with -30000 when there is no legal move).
+// in bits 16-31 (NO_MOVE with -30000 when there is no legal move, or when
+// the search was stopped before it scored a root move).
 Move searchBestMove(SearchContext* context, StagedMoveList* solutions);
 
-// The clock poll: the hard limit (not while pondering) and the statistics
-// event.
+// The clock poll: the hard time limit and the node limit of the context
+// (neither while pondering) and the statistics event.
 void pollSearchClock(SearchContext* context);
 
 // Every counter of the tries and successes tables becomes (v + 1) / 2.

@@ -73,6 +73,8 @@ int32_t initXboardModule() {
     engineStatus.pondering = 0;
     engineStatus.bestMoveSent = 1;
     engineStatus.analysing = 0;
+    engineStatus.depthLimit = 0;
+    engineStatus.nodeLimit = 0;
     engineStatus.ponderMove = NO_MOVE;
     clearGameRecord(&uciGameRecord);
     uciSearchContext.callback = reportSearchEvent;
@@ -150,14 +152,33 @@ const char* getNextToken(const char* text, char* out, int32_t outSize) {
     return text;
 }
 
-int64_t getIntegerAfterToken(const char* text, const char* keyword, int64_t defaultValue) {
+// The word after keyword into token (TOKEN_SIZE bytes); false when the
+// keyword is missing.
+static bool getTokenAfter(const char* text, const char* keyword, char* token) {
     const char* found = findToken(text, keyword);
     if (found == nullptr) {
+        return false;
+    }
+    getNextToken(found + strlen(keyword), token, TOKEN_SIZE);
+    return true;
+}
+
+int64_t getIntegerAfterToken(const char* text, const char* keyword, int64_t defaultValue) {
+    char token[TOKEN_SIZE];
+    if (!getTokenAfter(text, keyword, token)) {
         return defaultValue;
     }
-    char token[TOKEN_SIZE];
-    getNextToken(found + strlen(keyword), token, TOKEN_SIZE);
     return strtoll(token, nullptr, 10);
+}
+
+bool readNumberAfterToken(const char* text, const char* keyword, int64_t* value) {
+    char token[TOKEN_SIZE];
+    if (!getTokenAfter(text, keyword, token)) {
+        return false;
+    }
+    char* end = nullptr;
+    *value = strtoll(token, &end, 10);
+    return end != token;
 }
 
 int32_t parseBoundedInt(const char* text, int32_t min, int32_t defaultValue, int32_t max) {
@@ -202,7 +223,7 @@ void parseSetoptionNameValue(const char* line, char* name, char* value) {
 static bool handleUci(const char*) {
     sendToGui("id name Corvane " CORVANE_VERSION);
     sendToGui("id author the Corvane developers");
-    sendToGui("option name Hash type spin default 16 min 8 max 4096");
+    sendSpinOption("Hash", DEFAULT_HASH_MB, MIN_HASH_MB, MAX_HASH_MB);
     sendToGui("option name NalimovPath type string default <empty>");
     sendToGui("option name NalimovCache type spin default 4 min 1 max 64");
     sendToGui("option name Ponder type check default true");
@@ -227,15 +248,28 @@ static bool handleUcinewgame(const char*) {
     return true;
 }
 
-// Stops a running search and waits for its threads with the output mutex
-// released: slot 0's last event takes the mutex to print its best move.
-static void stopAndWaitForSearch() {
+// True in the state after a search that ended by itself while its best move
+// is held back.
+static bool isBestMoveHeldBack() {
+    return !engineStatus.searching && !engineStatus.bestMoveSent;
+}
+
+// Ends the last search before a command replaces it or changes what its
+// threads use, so that every "go" has its own "bestmove" before anything
+// else happens. A running search is stopped and its threads are joined with
+// the output mutex released: slot 0's last event takes the mutex to print
+// its best move. A best move held back is printed once the threads are
+// joined.
+static void finishLastSearch() {
     if (engineStatus.searching) {
         stopSearchThreads();
     }
     unlockOutput();
     waitForSearchThreads();
     lockOutput();
+    if (isBestMoveHeldBack()) {
+        reportBestMove(getMainSearchContext());
+    }
 }
 
 static bool handleSetoption(const char* line) {
@@ -245,18 +279,19 @@ static bool handleSetoption(const char* line) {
     // The first four change state that a running search uses: they are
     // applied only while no search thread runs.
     if (strcmp(name, "NalimovPath") == 0) {
-        stopAndWaitForSearch();
+        finishLastSearch();
         snprintf(optionNalimovPath, sizeof(optionNalimovPath), "%s", value);
         initializeTablebases(optionNalimovPath);
     } else if (strcmp(name, "NalimovCache") == 0) {
-        stopAndWaitForSearch();
+        finishLastSearch();
         optionNalimovCacheMb = parseBoundedInt(value, 1, 1, 64);
         setTablebaseCacheSize(optionNalimovCacheMb);
     } else if (strcmp(name, "Hash") == 0) {
-        stopAndWaitForSearch();
-        setHashTableSizeMb(static_cast<uint32_t>(parseBoundedInt(value, 8, 8, 4096)));
+        finishLastSearch();
+        setHashTableSizeMb(
+            static_cast<uint32_t>(parseBoundedInt(value, MIN_HASH_MB, MIN_HASH_MB, MAX_HASH_MB)));
     } else if (strcmp(name, "Number Of Threads") == 0) {
-        stopAndWaitForSearch();
+        finishLastSearch();
         setNumberOfThreads(parseBoundedInt(value, 1, 1, MAX_SEARCH_THREADS));
     } else if (strcmp(name, "Threat Limit") == 0) {
         // The threat limit and the piece values are read by running searches.
@@ -375,11 +410,27 @@ static int64_t readClockValue(const char* line, const char* keyword, int64_t def
     return value < 0 ? 0 : value > MAX_CLOCK_MS ? MAX_CLOCK_MS : value;
 }
 
+// "depth N" and "nodes N": the limits of a search without time limit. A
+// keyword without a number sets no limit.
+static void readDepthAndNodeLimits(const char* line) {
+    int64_t n = 0;
+    if (readNumberAfterToken(line, "depth", &n)) {
+        engineStatus.depthLimit =
+            static_cast<int32_t>(n < 1 ? 1 : n > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : n);
+    }
+    if (readNumberAfterToken(line, "nodes", &n)) {
+        engineStatus.nodeLimit = static_cast<uint64_t>(n < 1 ? 1 : n);
+    }
+}
+
 void readGoParameters(const char* line, int32_t moveNumber) {
     uciSearchTask.kind = TASK_BEST_MOVE;
     engineStatus.analysing = 0;
+    engineStatus.depthLimit = 0;
+    engineStatus.nodeLimit = 0;
     if (findToken(line, "depth") != nullptr || findToken(line, "nodes") != nullptr) {
         engineStatus.timeMode = TIME_MODE_UNLIMITED;
+        readDepthAndNodeLimits(line);
     } else if (findToken(line, "mate") != nullptr) {
         int64_t moves = getIntegerAfterToken(line, "mate", 1);
         uciSearchTask.kind = TASK_MATE;
@@ -459,14 +510,8 @@ void allocateSearchTime(SearchContext* context) {
 
 void handleGo(const char* line) {
     // The task and the driver's context change only once no thread of the
-    // last search runs. Without a search (idle, or its best move held back)
-    // slot 0 has printed its last event, and the other threads take no lock,
-    // so they are joined with the mutex held.
-    if (engineStatus.searching) {
-        stopAndWaitForSearch();
-    } else {
-        waitForSearchThreads();
-    }
+    // last search runs.
+    finishLastSearch();
     engineStatus.searching = 1;
     SearchContext* context = &uciSearchContext;
     setupPositionFromGame(context, &uciGameRecord);
@@ -484,6 +529,8 @@ void handleGo(const char* line) {
     context->ponderMode = ponder;
     engineStatus.pondering = ponder;
     allocateSearchTime(context);
+    context->depthLimit = engineStatus.depthLimit;
+    context->nodeLimit = engineStatus.nodeLimit;
     engineStatus.bestMoveSent = 0;
     context->drawValue[WHITE] = 0;
     context->drawValue[BLACK] = 0;
@@ -496,12 +543,6 @@ static bool handleGoCommand(const char* line) {
 }
 
 // ---------------------------------------------------------------- stop, ponderhit, quit
-
-// True in the state after a search that ended by itself while its best move
-// is held back.
-static bool isBestMoveHeldBack() {
-    return !engineStatus.searching && !engineStatus.bestMoveSent;
-}
 
 static bool handleStop(const char*) {
     if (engineStatus.searching) {

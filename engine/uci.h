@@ -35,8 +35,10 @@ constexpr int32_t TIME_MODE_UNLIMITED = 2;
 //   pondering                                searching 1, pondering 1, bestMoveSent 0
 //   search ended, best move held back        searching 0, pondering 0, bestMoveSent 0
 // A ponder search and a "go infinite" search that end by themselves hold
-// their best move back until "stop" (or "ponderhit"); analysing marks the
-// latter. All fields are read and written under the output mutex.
+// their best move back until "stop" (or "ponderhit"), or until "go" or an
+// option that a search uses replaces them, which print it first; analysing
+// marks the latter kind. All fields are read and written under the output
+// mutex.
 struct EngineStatus {
     TimeControl timeControl[2];
     int32_t timeMode;
@@ -45,6 +47,8 @@ struct EngineStatus {
     uint8_t pondering;
     uint8_t bestMoveSent;
     uint8_t analysing;
+    int32_t depthLimit;  // "go depth N": the last iteration, 1..64; 0: none
+    uint64_t nodeLimit;  // "go nodes N": nodes of all threads, at least 1; 0: none
     Move ponderMove;
 };
 
@@ -86,16 +90,17 @@ bool handleUciCommand(const char* line);
 // longer than the game's FEN tag, or "moves" before "fen" refuses the whole
 // line: the game stays as it was and one "###" line goes to the log.
 void handlePosition(const char* line);
-// "go": stops and waits for a running search, sets up the driver's context
-// from the game, reads the kind of search and the clocks, allocates the time
-// and starts the search threads.
+// "go": stops and waits for a running search (which prints its best move),
+// or prints the best move that a finished search holds back; then sets up
+// the driver's context from the game, reads the kind of search, its limits
+// and the clocks, allocates the time and starts the search threads.
 void handleGo(const char* line);
 // The move of a coordinate token ("e2e4", "e7e8q", either letter case), or
 // NO_MOVE when the token does not read as one. Legality is not tested.
 Move parseCoordinateMove(const char* token);
-// Reads the kind of search and the clock data of a "go" line into
-// engineStatus and uciSearchTask; moveNumber is that of the position to
-// search.
+// Reads the kind of search, the depth and node limits and the clock data of
+// a "go" line into engineStatus and uciSearchTask; moveNumber is that of
+// the position to search.
 void readGoParameters(const char* line, int32_t moveNumber);
 // Writes timeTarget and timeLimit of the context from engineStatus: the
 // clock of engineColour, 95 % of each formula, at least 1 ms; both 0
@@ -124,6 +129,9 @@ const char* getNextToken(const char* text, char* out, int32_t outSize);
 // The number in the word after keyword (0 when it is no number), or
 // defaultValue when keyword is missing. Parsed in 64 bits.
 int64_t getIntegerAfterToken(const char* text, const char* keyword, int64_t defaultValue);
+// True, with the number in *value, when keyword is followed by a word that
+// starts with a number (64 bits, saturated); false without keyword or number.
+bool readNumberAfterToken(const char* text, const char* keyword, int64_t* value);
 // The number in text clamped to min..max; a 0 (or no number) gives
 // defaultValue when min > 0.
 int32_t parseBoundedInt(const char* text, int32_t min, int32_t defaultValue, int32_t max);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <regex>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,6 +306,19 @@ bool isInfoLine(const std::string& line) {
     return line.rfind("info ", 0) == 0 && std::regex_match(line, infoPattern());
 }
 
+bool isShownLineOf(const std::string& bestMoveLine, const std::string& infoLine) {
+    std::istringstream words(bestMoveLine);
+    std::string word, best, ponder;
+    words >> word >> best >> word >> ponder;
+    size_t at = infoLine.find(" pv ");
+    std::string shown = at == std::string::npos ? "" : infoLine.substr(at + 4) + " ";
+    if (best == "0000") {
+        return shown.empty();
+    }
+    std::string played = best + " " + (ponder.empty() ? "" : ponder + " ");
+    return shown.rfind(played, 0) == 0;
+}
+
 bool isProtocolLine(const std::string& line) {
     static const std::string move = MOVE_PATTERN;
     static const std::regex other("id name Corvane [0-9][0-9.]*|id author .+|option name .+|uciok|"
@@ -338,9 +352,13 @@ std::string nextLine(Session* session, int timeoutMs, bool* got) {
     if (!isProtocolLine(line)) {
         session->faults.push_back("not a protocol line: \"" + line + "\"");
     }
-    if (line.rfind("bestmove", 0) == 0 &&
-        (session->lines.empty() || session->lines.back().rfind("info depth ", 0) != 0)) {
-        session->faults.push_back("bestmove without an info depth line before it: " + line);
+    if (line.rfind("bestmove", 0) == 0) {
+        if (session->lines.empty() || session->lines.back().rfind("info depth ", 0) != 0) {
+            session->faults.push_back("bestmove without an info depth line before it: " + line);
+        } else if (!isShownLineOf(line, session->lines.back())) {
+            session->faults.push_back("\"" + line + "\" after the line \"" + session->lines.back() +
+                                      "\"");
+        }
     }
     session->lines.push_back(line);
     return line;

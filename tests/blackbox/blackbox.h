@@ -116,12 +116,17 @@ extern const char* const MOVE_PATTERN;
 // "bestmove".
 bool isProtocolLine(const std::string& line);
 bool isInfoLine(const std::string& line);
+// True when the final "info depth" line before a "bestmove" line shows the
+// move played as the start of its variation, followed by the ponder move
+// when there is one; "bestmove 0000" comes after a line without "pv".
+bool isShownLineOf(const std::string& bestMoveLine, const std::string& infoLine);
 
 // ---------------------------------------------------------------- sessions
 
 // A conversation with a running engine, step by step. Every line read is
 // kept and checked: it must be a protocol line, and a "bestmove" must come
-// directly after an "info depth" line.
+// directly after an "info depth" line that shows the move played (see
+// isShownLineOf).
 struct Session {
     EngineProcess process;
     std::string directory;

@@ -111,6 +111,16 @@ const char* const BARE_KINGS = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
 const char* const PERPETUAL = "6k1/6p1/8/7Q/8/r7/q4PPP/6K1 w - - 0 1";
 const char* const ROOK_PAWN_DRAW = "k7/8/K7/P7/8/8/8/8 w - - 0 1";
 const char* const FIFTY_MOVES_PLAYED = "8/8/8/4k3/8/8/8/3QK3 w - - 100 80";
+// White mates in one (Qf8 or Qg7); a search that is not timed ends after
+// iteration 1.
+const char* const MATE_FOUND = "7k/5Q2/6K1/8/8/8/8/8 w - - 0 1";
+const std::string MATE_FOUND_MOVE = "bestmove f7(f8|g7)";
+// Six queens a side: the quiescence search of the first iteration alone
+// runs for many seconds.
+const char* const CROWDED = "1r1B2R1/1n3P2/1RR1r3/N2bqr2/2Q3K1/1Qqpr3/Bq2p1k1/1Q6 w - - 0 1";
+// The final line of a root without legal moves.
+const std::string MATED_LINE = "info depth \\d+ seldepth \\d+ time \\d+ nodes 0 score mate 0 tbhits 0";
+const std::string STALEMATED_LINE = "info depth \\d+ seldepth \\d+ time \\d+ nodes 0 score cp 0 tbhits 0";
 
 std::vector<Dialogue> playDialogues() {
     const std::string longFen = "position fen " + std::string(300, '1') + " w - - 0 1";
@@ -130,12 +140,15 @@ std::vector<Dialogue> playDialogues() {
          {at(ONE_LEGAL_MOVE), "> go wtime 60000 btime 60000", "<1000 bestmove h1g2( ponder .*)?"}},
         {"PromotionInLowerCase",
          {at(PROMOTION), "> go movetime 1000", "<3000 bestmove c7c8q"}},
+        // No legal move: the final line scores the board, mate 0 when mated.
         {"MatedRoot",
-         {at(MATED), "> go movetime 100", "< bestmove 0000", "> go mate 3", "< bestmove 0000",
-          "> go infinite", "pause 300", "> stop", "< bestmove 0000", "> isready", "< readyok"}},
+         {at(MATED), "> go movetime 100", "< " + MATED_LINE, "< bestmove 0000", "> go mate 3",
+          "< " + MATED_LINE, "< bestmove 0000", "> go infinite", "pause 300", "> stop",
+          "< " + MATED_LINE, "< bestmove 0000", "> isready", "< readyok"}},
         {"StalematedRoot",
-         {at(STALEMATE), "> go wtime 1000 btime 1000", "< bestmove 0000", "> go mate 1",
-          "< bestmove 0000", "> go infinite", "pause 300", "> stop", "< bestmove 0000"}},
+         {at(STALEMATE), "> go wtime 1000 btime 1000", "< " + STALEMATED_LINE, "< bestmove 0000",
+          "> go mate 1", "< " + STALEMATED_LINE, "< bestmove 0000", "> go infinite", "pause 300",
+          "> stop", "< " + STALEMATED_LINE, "< bestmove 0000"}},
         {"MateSearchWithoutMateGivesALegalMove",
          {at(NO_MATE_IN_ONE), "> go mate 1", "< " + BESTMOVE,
           std::string("legal fen ") + NO_MATE_IN_ONE}},
@@ -167,9 +180,28 @@ std::vector<Dialogue> playDialogues() {
          {"> position startpos moves e2e4", "> go ponder wtime 3000 btime 3000", "~500",
           "> ponderhit", "<5000 " + BESTMOVE, "legal startpos moves e2e4", "> isready",
           "< readyok"}},
-        {"GoInTheHeldBackStateDoesNotPrintIt",
+        // A held-back best move is printed before the next "go" or option
+        // that replaces its search: every "go" has its own "bestmove".
+        {"GoInTheHeldBackStatePrintsItFirst",
          {at(STALEMATE), "> go ponder wtime 1000 btime 1000", "pause 300", at(ONE_LEGAL_MOVE),
-          "> go movetime 100", "< bestmove h1g2( ponder .*)?", "> isready", "< readyok"}},
+          "> go movetime 100", "<1000 bestmove 0000", "< bestmove h1g2( ponder .*)?", "> isready",
+          "< readyok"}},
+        {"HeldMateBeforeTheNextGo",
+         {at(MATE_FOUND), "> go infinite", "<2000 info depth .* score mate 1 .*", "pause 300",
+          "> position startpos", "> go movetime 300", "<1000 " + MATE_FOUND_MOVE,
+          std::string("legal fen ") + MATE_FOUND, "<3000 " + BESTMOVE, "legal startpos",
+          "> isready", "< readyok", "> stop", "< readyok"}},
+        {"HeldPonderMateBeforeTheNextGo",
+         {at(MATE_FOUND), "> go ponder wtime 60000 btime 60000", "<2000 info depth .* score mate 1 .*",
+          "pause 300", "> position startpos", "> go movetime 300", "<1000 " + MATE_FOUND_MOVE,
+          "<3000 " + BESTMOVE, "legal startpos", "> ponderhit", "> isready", "< readyok"}},
+        {"HeldNullMoveBeforeTheNextGo",
+         {at(MATED), "> go infinite", "pause 300", "> go movetime 100", "<1000 " + MATED_LINE,
+          "< bestmove 0000", "< " + MATED_LINE, "< bestmove 0000", "> isready", "< readyok"}},
+        {"HeldMateBeforeAnOption",
+         {at(MATE_FOUND), "> go infinite", "<2000 info depth .* score mate 1 .*", "pause 300",
+          "> setoption name Hash value 8", "<1000 " + MATE_FOUND_MOVE, "> isready", "< readyok",
+          "> stop", "< readyok"}},
 
         // What the search finds.
         {"MateInOneWithMovetime",
@@ -194,8 +226,26 @@ std::vector<Dialogue> playDialogues() {
          {at(MATE_IN_ONE), "> go ponder wtime 60000 btime 60000",
           "<2000 info depth .* score mate 1 .*", "~1500", "> ponderhit", "<1000 bestmove a1a8"}},
         {"RookPawnWithTheKingInTheCornerIsADraw",
-         {at(ROOK_PAWN_DRAW), "> go depth 12", "<10000 info depth 64 .* score cp 0 .*",
+         {at(ROOK_PAWN_DRAW), "> go depth 64", "<10000 info depth 64 .* score cp 0 .*",
           "<1000 " + BESTMOVE, std::string("legal fen ") + ROOK_PAWN_DRAW}},
+        // A mate search without a mate plays the first legal root move, and
+        // its final line shows that move (every session checks it).
+        {"MateSearchWithoutAMateShowsTheMovePlayed",
+         {"> position startpos", "> go mate 2", "< info depth .* pv g1h3", "< bestmove g1h3"}},
+        // The first iteration of a crowded position takes a long time: "stop"
+        // and the clock end it at once.
+        {"StopInTheFirstIteration",
+         {at(CROWDED), "> isready", "< readyok", "> go infinite", "~100", "> stop",
+          "<1000 " + BESTMOVE, std::string("legal fen ") + CROWDED}},
+        {"MovetimeInTheFirstIteration",
+         {at(CROWDED), "> isready", "< readyok", "> go movetime 50", "<1000 " + BESTMOVE,
+          std::string("legal fen ") + CROWDED, "> go movetime 1", "<1000 " + BESTMOVE,
+          std::string("legal fen ") + CROWDED}},
+        {"StopInTheFirstIterationOfFourThreads",
+         {"> setoption name Number Of Threads value 4", at(CROWDED), "> isready", "< readyok",
+          "> go ponder wtime 60000 btime 60000", "~100", "> stop", "<1000 " + BESTMOVE,
+          std::string("legal fen ") + CROWDED, "> go wtime 100 btime 100", "<1000 " + BESTMOVE,
+          std::string("legal fen ") + CROWDED}},
         {"HugeClocksDoNotMoveAtOnce",
          {"> go wtime 3000000000 btime 3000000000", "~2000", "> stop", "< " + BESTMOVE,
           "legal startpos"}},
@@ -206,8 +256,8 @@ std::vector<Dialogue> playDialogues() {
         const char* name;
         const char* go;
     } unlimited[] = {{"InfiniteUntilStop", "> go infinite"},
-                     {"DepthUntilStop", "> go depth 5"},
-                     {"NodesUntilStop", "> go nodes 1000"}};
+                     {"DepthWithoutANumberUntilStop", "> go depth"},
+                     {"NodesWithoutANumberUntilStop", "> go nodes x"}};
     for (const auto& search : unlimited) {
         dialogues.push_back({search.name,
                              {"> position startpos moves d2d4", search.go, "~2000", "> isready",
@@ -270,6 +320,119 @@ TEST(PlayInterrupted, RepeatedStopsWithFourThreads) {
         }
     }
     EXPECT_EQ(closeSession(&session), 0);
+}
+
+// ---------------------------------------------------------------- depth, nodes and the table
+
+// The number after the word in an "info" line, or -1.
+int64_t infoField(const std::string& line, const char* word) {
+    std::smatch match;
+    if (!std::regex_search(line, match, std::regex(std::string(" ") + word + " (\\d+)"))) {
+        return -1;
+    }
+    return std::stoll(match[1]);
+}
+
+// "go depth N" and "go nodes N" end by themselves: after iteration N, or
+// at the first clock poll (every 4096 nodes of a thread) that finds N nodes
+// searched; both limits may stand in one line.
+TEST(PlayLimits, DepthAndNodesEndTheSearch) {
+    const struct {
+        int32_t threads;
+        const char* go;
+        int32_t depth;  // the last iteration, or 0
+        int64_t nodes;  // the least node count of the final line, or 0
+    } cases[] = {
+        {1, "go depth 5", 5, 0},
+        {1, "go depth 1", 1, 0},
+        {1, "go depth 3 nodes 100000000", 3, 0},
+        {1, "go nodes 30000", 0, 30000},
+        {1, "go depth 40 nodes 30000", 0, 30000},
+        {1, "go nodes 1", 0, 1},
+        {4, "go depth 5", 5, 0},
+        {4, "go nodes 30000", 0, 0}, // the final line counts slot 0's nodes only
+    };
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        say(&session, "setoption name Number Of Threads value " + std::to_string(c.threads));
+        say(&session, "position startpos moves d2d4");
+        std::vector<std::string> before;
+        say(&session, c.go);
+        std::string line = awaitLine(&session, BESTMOVE, 10000 * TIME_SCALE, &before);
+        std::string why;
+        EXPECT_TRUE(isLegalBestMoveIn("startpos moves d2d4", line, &why)) << why;
+        ASSERT_FALSE(before.empty());
+        const std::string& last = before.back();
+        if (c.depth > 0) {
+            EXPECT_EQ(last.rfind("info depth " + std::to_string(c.depth) + " ", 0), 0u) << last;
+            for (const std::string& info : before) {
+                EXPECT_NE(info.rfind("info depth " + std::to_string(c.depth + 1) + " ", 0), 0u) << info;
+            }
+        }
+        if (c.nodes > 0) {
+            int64_t nodes = infoField(last, "nodes");
+            EXPECT_GE(nodes, c.nodes) << last;
+            EXPECT_LE(nodes, c.nodes + 4096 + 200) << last;
+        }
+        expectReady(&session);
+    }
+    EXPECT_EQ(closeSession(&session), 0);
+}
+
+// With four threads claiming entries at once, "hashfull" still stays within
+// the table.
+TEST(PlayLimits, HashFullAtMostAThousand) {
+    Session session;
+    ASSERT_TRUE(openSession(&session, enginePath));
+    say(&session, "setoption name Number Of Threads value 4");
+    say(&session, "setoption name Hash value 8");
+    say(&session, "position startpos");
+    say(&session, "go infinite");
+    expectOnlyInfoFor(&session, 3000);
+    say(&session, "stop");
+    awaitLine(&session, BESTMOVE, 5000 * TIME_SCALE);
+    int32_t statistics = 0;
+    for (const std::string& line : session.lines) {
+        int64_t fill = infoField(line, "hashfull");
+        if (fill >= 0) {
+            statistics++;
+            EXPECT_LE(fill, 1000) << line;
+        }
+    }
+    // Only slot 0 prints the statistics of every 160th poll: the slow
+    // sanitizer builds may not reach one in the time.
+    if (optimisedBuild) {
+        EXPECT_GT(statistics, 0);
+    }
+    EXPECT_EQ(closeSession(&session), 0);
+}
+
+// A GUI that sends no "setoption name Hash" gets the 16 MB that "uci"
+// advertises: the same search fills the table as with "Hash" 16, and half
+// as much as with "Hash" 8 (the statistics line of the 160th clock poll).
+TEST(PlayLimits, DefaultTableSizeIsTheAdvertisedOne) {
+    const char* settings[] = {nullptr, "setoption name Hash value 16", "setoption name Hash value 8"};
+    int64_t fill[3] = {-1, -1, -1};
+    for (int32_t i = 0; i < 3; i++) {
+        Session session;
+        ASSERT_TRUE(openSession(&session, enginePath));
+        if (settings[i] != nullptr) {
+            say(&session, settings[i]);
+        }
+        say(&session, "go nodes 700000");
+        awaitLine(&session, BESTMOVE, 20000 * TIME_SCALE);
+        for (const std::string& line : session.lines) {
+            if (line.rfind("info time ", 0) == 0 && infoField(line, "nodes") >= 655360) {
+                fill[i] = infoField(line, "hashfull");
+            }
+        }
+        EXPECT_EQ(closeSession(&session), 0);
+    }
+    EXPECT_GT(fill[0], 0);
+    EXPECT_EQ(fill[0], fill[1]);
+    EXPECT_GT(fill[2], fill[1] * 3 / 2);
 }
 
 // Tiny clocks in every bench position: the answer comes within 50 ms (with
@@ -350,6 +513,49 @@ TEST(SameOutput, MateSearches) {
             outputs[i] += std::regex_replace(line, std::regex(" time \\d+"), " time T") + "\n";
         }
         EXPECT_EQ(searches, 7);
+    }
+    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// Searches with depth and node limits, the held-back best move and roots
+// without legal moves print the same bytes in both builds, apart from the
+// times.
+TEST(SameOutput, LimitedSearchesAndHeldMoves) {
+    if (otherEnginePath == nullptr) {
+        GTEST_SKIP() << "no second program given";
+    }
+    // Each line with the number of "bestmove" lines it brings.
+    const std::vector<std::pair<std::string, int32_t>> input = {
+        {"position startpos moves e2e4", 0}, {"go depth 6", 1}, {"go nodes 30000", 1},
+        {at(MATE_FOUND).substr(2), 0}, {"go infinite", 0}, {"position startpos", 0},
+        {"go depth 4 nodes 20000", 2}, {at(MATED).substr(2), 0}, {"go depth 3", 1},
+        {at(STALEMATE).substr(2), 0}, {"go ponder depth 2", 0}, {"stop", 1},
+        {"position startpos", 0}, {"go mate 2", 1},
+    };
+    std::string outputs[2];
+    const char* programs[2] = {enginePath, otherEnginePath};
+    for (int i = 0; i < 2; i++) {
+        Session session;
+        ASSERT_TRUE(openSession(&session, programs[i]));
+        for (const auto& [line, bestMoves] : input) {
+            say(&session, line);
+            // Wait for what each line prints, so that no output depends on
+            // the timing of the next line.
+            for (int32_t k = 0; k < bestMoves; k++) {
+                awaitLine(&session, "bestmove .*", 60000 * TIME_SCALE);
+            }
+            if (line.rfind("go", 0) == 0 && bestMoves == 0) {
+                // Time to end by itself and hold its best move back.
+                expectOnlyInfoFor(&session, 300 * TIME_SCALE);
+            }
+            expectReady(&session);
+        }
+        EXPECT_EQ(closeSession(&session), 0);
+        for (const std::string& line : session.lines) {
+            std::string text = std::regex_replace(line, std::regex(" time \\d+"), " time T");
+            outputs[i] += std::regex_replace(text, std::regex(" nps \\d+"), " nps N") + "\n";
+        }
     }
     EXPECT_FALSE(outputs[0].empty());
     EXPECT_EQ(outputs[0], outputs[1]);

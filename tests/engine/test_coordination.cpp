@@ -82,8 +82,10 @@ TEST_F(SearchThreads, HundredStartsAndStopsOfFourThreads) {
         setTerminateFlags();
         waitForSearchThreads();
         expectAllJoined(4);
+        // A thread stopped before it scored a root move returns NO_MOVE.
         Move result = std::atomic_ref<Move>(task->resultMove).load(std::memory_order_relaxed);
-        EXPECT_TRUE(isLegalMove(&context->position, result & 0xffffu)) << "run " << run;
+        EXPECT_TRUE(isSameMove(result, NO_MOVE) || isLegalMove(&context->position, result & 0xffffu))
+            << "run " << run;
         // Every slot searched the task's position with its own tables.
         for (int32_t i = 0; i < 4; i++) {
             const SearchContext& slot = searchThreadContexts[i];
@@ -170,4 +172,33 @@ TEST_F(SearchThreads, PonderModeAndStopFlagsReachEveryThread) {
     waitForSearchThreads();
     expectAllJoined(4);
     EXPECT_EQ(getMainSearchContext(), &searchThreadContexts[0]);
+}
+
+// "go nodes N": the search ends at the first clock poll at which all threads
+// together have searched N nodes, at most one poll interval per thread
+// later; not while pondering, and at the next poll after "ponderhit".
+TEST_F(SearchThreads, NodeLimitOverAllThreads) {
+    const uint64_t limit = 30000;
+    for (int32_t threads : {1, 4}) {
+        setNumberOfThreads(threads);
+        const uint64_t mostNodes = limit + static_cast<uint64_t>(threads) * (CLOCK_POLL_INTERVAL + 100);
+        context->nodeLimit = limit;
+        context->ponderMode = 0;
+        searchAndWait(task);
+        EXPECT_GE(task->totalNodes, limit) << threads;
+        EXPECT_LE(task->totalNodes, mostNodes) << threads;
+        EXPECT_LT(searchThreadContexts[0].iterationDepth, MAX_SEARCH_DEPTH);
+
+        // Pondering, the search passes the limit.
+        context->ponderMode = 1;
+        startSearchThreads(task);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (getTotalNodeCount() <= mostNodes && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GT(getTotalNodeCount(), mostNodes) << threads;
+        clearPonderModeAllThreads();
+        waitForSearchThreads();
+        EXPECT_GE(task->totalNodes, limit);
+    }
 }

@@ -264,8 +264,8 @@ TEST(Hash, SizeSharedTableByMegabytes) {
     EXPECT_EQ(probeHashEntry(&sharedHashTable, 0x12345), nullptr);
     EXPECT_EQ(sharedHashTable.usedCount, 0u);
 
-    setHashTableSizeMb(4); // back to the start-up size of 2^18 entries
-    EXPECT_EQ(sharedHashTable.bits, 18);
+    setHashTableSizeMb(DEFAULT_HASH_MB); // back to the start-up size
+    EXPECT_EQ(sharedHashTable.bits, 20);
 }
 
 // Under the sanitizers an impossible allocation returns NULL, as the plain

@@ -166,22 +166,25 @@ TEST(Quiescence, NoTableAndLines) {
     EXPECT_EQ(line.length, 0);
 }
 
-// Once the search stops (a later iteration, a stop request after the first
-// registration) every node returns 0.
+// A stop request takes effect at once, before anything is registered and
+// in iteration 1 too: from then on every node returns 0.
 TEST(Quiescence, StopRule) {
     FixturePointer f = makeFixture("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
     SearchContext* context = &f->context;
-    placeAtPly(context, 1);
-    int32_t value = quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1);
-    context->terminate = 1;
-    EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1), value);
-    EXPECT_EQ(context->state, SLOT_RUNNING); // nothing registered yet
-    context->bestMove = packMove(E1, G1, 0);
-    EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1), 0);
-    EXPECT_EQ(context->state, SLOT_STOPPING);
-    // In iteration 1 nothing stops.
-    context->iterationDepth = 1;
-    EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1), value);
+    for (int32_t iteration : {1, 2}) {
+        placeAtPly(context, 1);
+        context->iterationDepth = iteration;
+        context->terminate = 0;
+        int32_t value = quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1);
+        ASSERT_NE(value, 0);
+        EXPECT_EQ(context->state, SLOT_RUNNING);
+        context->terminate = 1;
+        EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1), 0) << iteration;
+        EXPECT_EQ(context->state, SLOT_STOPPING);
+        // The state alone (the hard limit) stops it the same way.
+        context->terminate = 0;
+        EXPECT_EQ(quiescence(f.get(), -MATE_VALUE, MATE_VALUE, 1, 0, 1), 0) << iteration;
+    }
 }
 
 // A window above 30001 - ply closes at once with that bound; at ply 64

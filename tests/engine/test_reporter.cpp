@@ -142,28 +142,38 @@ TEST_F(Reporter, BestMoveCases) {
         const char* fen;
         std::vector<const char*> pv;
         const char* best; // nullptr: NO_MOVE
+        const char* lineEnd; // the final line after "nodes 54321 "
         const char* bestMoveLine;
     } cases[] = {
         // A single move in the variation: no ponder move.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"d2d4"}, "d2d4",
-         "bestmove d2d4"},
+         "score cp 25 tbhits 3 pv d2d4", "bestmove d2d4"},
         // The second move is not legal after the first: no ponder move.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"d2d4", "d7d3"}, "d2d4",
-         "bestmove d2d4"},
+         "score cp 25 tbhits 3 pv d2d4 d7d3", "bestmove d2d4"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"d2d4", "e2e4"}, "d2d4",
-         "bestmove d2d4"},
+         "score cp 25 tbhits 3 pv d2d4 e2e4", "bestmove d2d4"},
         // Legal only in the root, not after the best move.
-        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", {"e1e2", "e8e7"}, "e1e2", "bestmove e1e2 ponder e8e7"},
-        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", {"e1e2", "e2e1"}, "e1e2", "bestmove e1e2"},
+        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", {"e1e2", "e8e7"}, "e1e2",
+         "score cp 25 tbhits 3 pv e1e2 e8e7", "bestmove e1e2 ponder e8e7"},
+        {"4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", {"e1e2", "e2e1"}, "e1e2",
+         "score cp 25 tbhits 3 pv e1e2 e2e1", "bestmove e1e2"},
         // Promotions in lower case, the ponder move too.
-        {"8/P6k/8/8/8/8/7p/K7 w - - 0 1", {"a7a8Q", "h2h1N"}, "a7a8q", "bestmove a7a8q ponder h2h1n"},
-        // A best move that is not legal: the first legal root move.
-        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}, nullptr, "bestmove h1g2"},
-        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {"h1h2"}, "h1h2", "bestmove h1g2"},
-        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {"h1g2"}, "a1a1", "bestmove h1g2"},
+        {"8/P6k/8/8/8/8/7p/K7 w - - 0 1", {"a7a8Q", "h2h1N"}, "a7a8q",
+         "score cp 25 tbhits 3 pv a7a8q h2h1n", "bestmove a7a8q ponder h2h1n"},
+        // A best move that is not legal: the first legal root move, shown
+        // alone as the line.
+        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {}, nullptr, "score cp 25 tbhits 3 pv h1g2",
+         "bestmove h1g2"},
+        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {"h1h2"}, "h1h2", "score cp 25 tbhits 3 pv h1g2",
+         "bestmove h1g2"},
+        {"7k/8/8/8/8/8/6q1/7K w - - 0 1", {"h1g2"}, "a1a1", "score cp 25 tbhits 3 pv h1g2",
+         "bestmove h1g2"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"a2a3", "g8h6"}, nullptr,
+         "score cp 25 tbhits 3 pv g1h3", "bestmove g1h3"},
         // No legal move at the root: mated, stalemated.
-        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", {}, nullptr, "bestmove 0000"},
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, nullptr, "bestmove 0000"},
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", {}, nullptr, "score mate 0 tbhits 3", "bestmove 0000"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, nullptr, "score cp 0 tbhits 3", "bestmove 0000"},
     };
     for (const Case& c : cases) {
         setRoot(c.fen);
@@ -175,9 +185,8 @@ TEST_F(Reporter, BestMoveCases) {
         engineStatus.ponderMove = 123;
         std::vector<std::string> lines = bestMoveLines();
         ASSERT_EQ(lines.size(), 2u) << c.fen;
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex("info depth 7 seldepth 12 time 1234 "
-                                                          "nodes 54321 score cp 25 tbhits 3( pv .*)?")))
-            << lines[0];
+        EXPECT_EQ(lines[0], std::string("info depth 7 seldepth 12 time 1234 nodes 54321 ") + c.lineEnd)
+            << c.fen;
         EXPECT_EQ(lines[1], c.bestMoveLine) << c.fen;
         EXPECT_EQ(engineStatus.bestMoveSent, 1);
         const char* ponder = strstr(c.bestMoveLine, "ponder ");
@@ -187,13 +196,16 @@ TEST_F(Reporter, BestMoveCases) {
     }
 }
 
-// An empty variation prints no "pv" field.
+// A root without legal moves prints no "pv" field, and the score of the
+// board: mate 0 when mated, whatever the search left.
 TEST_F(Reporter, PrincipalVariationLineWithoutMoves) {
     setRoot("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
     context->pvValue = -30000;
+    setVariation({"h8g7"});
     std::vector<std::string> lines = bestMoveLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "info depth 7 seldepth 12 time 1234 nodes 54321 score mate -0 tbhits 3");
+    EXPECT_EQ(lines[0], "info depth 7 seldepth 12 time 1234 nodes 54321 score mate 0 tbhits 3");
+    EXPECT_EQ(lines[1], "bestmove 0000");
 }
 
 TEST_F(Reporter, CurrentMoveLineAfterHalfASecond) {
@@ -241,6 +253,26 @@ TEST_F(Reporter, StatisticsLineAndTheQuarterSecondRule) {
     lines = eventLines(EVENT_STATISTICS);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "info depth 7 seldepth 12 currmove d2d4 currmovenumber 2");
+}
+
+// With several threads the count of claimed entries can pass the entry
+// count: the fill shown stops at 1000.
+TEST_F(Reporter, HashFullAtMostAThousand) {
+    HashTable table = {};
+    table.entryCount = 2000;
+    context->hashTable = &table;
+    context->currentTime = context->startTime + 100;
+    const struct {
+        uint64_t used;
+        const char* shown;
+    } cases[] = {{0, "hashfull 0 "}, {1000, "hashfull 500 "}, {2000, "hashfull 1000 "},
+                 {2009, "hashfull 1000 "}, {UINT64_MAX, "hashfull 1000 "}};
+    for (const auto& c : cases) {
+        table.usedCount = c.used;
+        std::vector<std::string> lines = eventLines(EVENT_STATISTICS);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find(c.shown), std::string::npos) << lines[0];
+    }
 }
 
 TEST_F(Reporter, SearchFinishedReportsOrHoldsBack) {

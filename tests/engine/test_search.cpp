@@ -177,21 +177,64 @@ TEST(SearchDriver, NoLegalMove) {
     EXPECT_EQ(f->events[EVENT_NEW_PV], 0);
 }
 
-// "stop" before the search starts: the first registration goes through and
-// iteration 1 still searches every root move; later registrations are
-// ignored.
-TEST(SearchDriver, StopBeforeStartCompletesIterationOne) {
+// "stop" before the search starts ends iteration 1 at its first root move:
+// nothing is registered and the search returns NO_MOVE.
+TEST(SearchDriver, StopBeforeStartEndsIterationOneAtOnce) {
     FixturePointer f = makeFixture("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     prepareSearchFixture(f.get());
     f->context.terminate = 1;
     Move best = searchBestMove(&f->context, nullptr);
     EXPECT_EQ(f->context.iterationDepth, 1);
-    EXPECT_EQ(f->context.currentMoveNumber, 21);
-    EXPECT_EQ(f->events[EVENT_CURRENT_MOVE], 20);
-    EXPECT_EQ(f->events[EVENT_NEW_PV], 1);
-    EXPECT_FALSE(isSameMove(best, NO_MOVE));
-    EXPECT_EQ(best, f->lastRegistered);
+    EXPECT_EQ(f->context.currentMoveNumber, 1);
+    EXPECT_EQ(f->events[EVENT_CURRENT_MOVE], 1);
+    EXPECT_EQ(f->events[EVENT_NEW_PV], 0);
+    EXPECT_TRUE(isSameMove(best, NO_MOVE));
+    EXPECT_LE(f->context.nodeCount, 1u);
     EXPECT_EQ(f->context.state, SLOT_STOPPING);
+    EXPECT_EQ(f->events[EVENT_SEARCH_FINISHED], 1);
+}
+
+// A stop at the third root move of iteration 1: the best of the two moves
+// searched before stands with its score; the move in progress is not
+// registered.
+TEST(SearchDriver, StopInIterationOneKeepsTheBestRegistration) {
+    const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    FixturePointer f = makeFixture(fen, 0);
+    f->stopMoveNumber = 3;
+    Move best = runSearchFixture(f.get());
+    EXPECT_EQ(f->context.iterationDepth, 1);
+    EXPECT_EQ(f->events[EVENT_CURRENT_MOVE], 3);
+    EXPECT_GE(f->events[EVENT_NEW_PV], 1);
+    EXPECT_EQ(best, f->lastRegistered);
+    // It is one of the two moves searched, in the root list's order (the
+    // order of a search's start, without history).
+    FixturePointer fresh = makeFixture(fen);
+    StagedMoveList root;
+    generateLegalMoves(&fresh->context, &root);
+    ASSERT_GE(root.count, 3);
+    EXPECT_TRUE(isSameMove(best, root.moves[0]) || isSameMove(best, root.moves[1]))
+        << moveText(best);
+}
+
+// "go depth N": the search ends by itself after iteration N, with what a
+// search stopped at the start of iteration N + 1 reports.
+TEST(SearchDriver, DepthLimitEndsAfterItsIteration) {
+    const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+    FixturePointer stopped = makeFixture(fen, 4);
+    Move expected = runSearchFixture(stopped.get());
+    for (int32_t limit : {1, 4}) {
+        FixturePointer f = makeFixture(fen, MAX_SEARCH_DEPTH);
+        prepareSearchFixture(f.get());
+        f->context.depthLimit = limit;
+        Move best = searchBestMove(&f->context, nullptr);
+        EXPECT_EQ(f->context.iterationDepth, limit);
+        EXPECT_EQ(f->events[EVENT_SEARCH_FINISHED], 1);
+        EXPECT_EQ(f->events[EVENT_CURRENT_MOVE], limit * f->context.rootMoveCount);
+        if (limit == 4) {
+            EXPECT_EQ(best, expected);
+            EXPECT_EQ(f->context.nodeCount, stopped->iterationStartNodes[5]);
+        }
+    }
 }
 
 // A stop at the third root move of iteration 4: the rest of the iteration

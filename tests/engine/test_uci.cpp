@@ -179,6 +179,27 @@ TEST(Xboard, GetIntegerAfterToken) {
     EXPECT_EQ(getIntegerAfterToken(longToken.c_str(), "depth", 0), INT64_MAX);
 }
 
+// The limits of "go" tell a number from its absence.
+TEST(Xboard, ReadNumberAfterToken) {
+    const struct {
+        const char* line;
+        bool found;
+        int64_t value;
+    } cases[] = {
+        {"go depth 12", true, 12},   {"go depth 0", true, 0},     {"go depth -4", true, -4},
+        {"go depth +3", true, 3},    {"go depth 7x", true, 7},    {"go depth", false, 0},
+        {"go depth x", false, 0},    {"go depth -", false, 0},    {"go nodes 5", false, 0},
+        {"go depth 99999999999999999999", true, INT64_MAX},
+    };
+    for (const auto& c : cases) {
+        int64_t value = 0;
+        EXPECT_EQ(readNumberAfterToken(c.line, "depth", &value), c.found) << c.line;
+        if (c.found) {
+            EXPECT_EQ(value, c.value) << c.line;
+        }
+    }
+}
+
 // "setoption" and the other commands through the loop's dispatcher. The
 // option globals are restored after each test.
 class XboardCommands : public ::testing::Test {

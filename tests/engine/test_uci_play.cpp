@@ -193,6 +193,48 @@ TEST(TimeAllocation, Formulas) {
     }
 }
 
+TEST(GoParameters, DepthAndNodeLimits) {
+    ensureModulesInitialized();
+    EngineStatus saved = engineStatus;
+    struct Case {
+        const char* line;
+        int32_t depth;
+        uint64_t nodes;
+    } cases[] = {
+        {"go depth 5", 5, 0},
+        {"go depth 64", 64, 0},
+        {"go depth 65", 64, 0},
+        {"go depth 99999999999999999999", 64, 0},
+        {"go depth 0", 1, 0},
+        {"go depth -3", 1, 0},
+        {"go depth", 0, 0},
+        {"go depth abc", 0, 0},
+        {"go depth nodes", 0, 0},
+        {"go nodes 30000", 0, 30000},
+        {"go nodes 0", 0, 1},
+        {"go nodes -7", 0, 1},
+        {"go nodes 9223372036854775807", 0, UINT64_C(9223372036854775807)},
+        {"go nodes 99999999999999999999", 0, UINT64_C(9223372036854775807)},
+        {"go nodes x", 0, 0},
+        {"go depth 7 nodes 5000", 7, 5000},
+        {"go nodes 5000 wtime 100 depth 3", 3, 5000},
+        // Limits only with "depth" or "nodes" first in the order of
+        // precedence: the other kinds of search keep none.
+        {"go infinite", 0, 0},
+        {"go movetime 100", 0, 0},
+        {"go mate 2", 0, 0},
+        {"go wtime 1000 btime 1000", 0, 0},
+    };
+    for (const Case& c : cases) {
+        engineStatus.depthLimit = 99;
+        engineStatus.nodeLimit = 99;
+        readGoParameters(c.line, 1);
+        EXPECT_EQ(engineStatus.depthLimit, c.depth) << c.line;
+        EXPECT_EQ(engineStatus.nodeLimit, c.nodes) << c.line;
+    }
+    engineStatus = saved;
+}
+
 TEST(GoParameters, KindOfSearch) {
     ensureModulesInitialized();
     EngineStatus saved = engineStatus;
@@ -405,8 +447,8 @@ TEST_F(UciPlay, GoAnswersOnceWithALegalMove) {
 }
 
 // The held-back state: a ponder or infinite search that ended by itself
-// keeps its best move until "stop" (or "ponderhit"); "go" starts the next
-// search without printing it.
+// keeps its best move until "stop" (or "ponderhit"), or until a command
+// that replaces the search prints it first.
 TEST_F(UciPlay, HeldBackBestMove) {
     send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"); // stalemate: the search ends at once
     testing::internal::CaptureStdout();
@@ -433,17 +475,80 @@ TEST_F(UciPlay, HeldBackBestMove) {
         // Idle: "ponderhit" adds nothing.
         EXPECT_TRUE(outputOf({"ponderhit"}).empty());
     }
+}
 
-    // "go" in the held-back state does not print the held-back move.
-    testing::internal::CaptureStdout();
-    send("go infinite");
-    waitForSearchThreads();
-    send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    std::vector<std::string> best = bestMoveLines(outputOf({"go movetime 50"}, 100));
-    ASSERT_EQ(best.size(), 1u);
-    EXPECT_TRUE(std::regex_match(best[0], std::regex("bestmove h1g2( ponder .*)?"))) << best[0];
+// "go" and the options that a search uses print a held-back best move
+// before they act: its final line and "bestmove", once.
+TEST_F(UciPlay, HeldBackBestMoveBeforeTheNextCommand) {
+    const char* commands[] = {"go movetime 50",
+                              "setoption name Hash value 8",
+                              "setoption name NalimovPath value /nonexistent",
+                              "setoption name NalimovCache value 2",
+                              "setoption name Number Of Threads value 2"};
+    for (const char* held : {"go infinite", "go ponder wtime 1000 btime 1000"}) {
+        for (const char* command : commands) {
+            send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+            testing::internal::CaptureStdout();
+            send(held);
+            waitForSearchThreads();
+            fflush(stdout);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(engineStatus.bestMoveSent, 0) << held;
+            send("position fen 7k/8/8/8/8/8/6q1/7K w - - 0 1");
+            std::vector<std::string> output = outputOf({command}, 100);
+            std::vector<std::string> best = bestMoveLines(output);
+            bool go = strncmp(command, "go", 2) == 0;
+            ASSERT_EQ(best.size(), go ? 2u : 1u) << held << " / " << command;
+            EXPECT_TRUE(std::regex_match(
+                output[0], std::regex("info depth 1 seldepth 1 time \\d+ nodes 0 score cp 0 tbhits 0")))
+                << output[0];
+            EXPECT_EQ(output[1], "bestmove 0000");
+            if (go) {
+                EXPECT_TRUE(std::regex_match(best[1], std::regex("bestmove h1g2( ponder .*)?")))
+                    << best[1];
+            }
+        }
+    }
+    EXPECT_EQ(numberOfThreads, 2);
+}
+
+// "go depth N" and "go nodes N" end by themselves and print their best move.
+TEST_F(UciPlay, DepthAndNodeLimitsEndTheSearch) {
+    struct Case {
+        const char* go;
+        int32_t depth; // the last iteration, or 0
+        uint64_t nodes; // at least, or 0
+    } cases[] = {
+        {"go depth 1", 1, 0},
+        {"go depth 4", 4, 0},
+        {"go depth 0", 1, 0},
+        {"go nodes 30000", 0, 30000},
+        {"go depth 3 nodes 100000000", 3, 0},
+        {"go nodes 1 depth 30", 0, 1},
+        {"go ponder depth 2", 2, 0},
+    };
+    for (const Case& c : cases) {
+        send("position startpos moves e2e4");
+        testing::internal::CaptureStdout();
+        send(c.go);
+        waitForSearchThreads(); // ends by itself
+        std::vector<std::string> output = capturedStdoutLines();
+        bool ponder = strstr(c.go, "ponder") != nullptr;
+        if (ponder) {
+            EXPECT_TRUE(bestMoveLines(output).empty()) << c.go;
+            output = outputOf({"stop"});
+        }
+        std::vector<std::string> best = bestMoveLines(output);
+        ASSERT_EQ(best.size(), 1u) << c.go;
+        const SearchContext* main = getMainSearchContext();
+        if (c.depth > 0) {
+            EXPECT_EQ(main->iterationDepth, c.depth) << c.go;
+        }
+        if (c.nodes > 0) {
+            EXPECT_GE(getTotalNodeCount(), c.nodes) << c.go;
+            EXPECT_LT(getTotalNodeCount(), c.nodes + CLOCK_POLL_INTERVAL + 100) << c.go;
+        }
+    }
 }
 
 // Options that a search uses wait for it: the search reports its one best
