@@ -525,14 +525,21 @@ void unmakeMove(SearchContext* context) {
 
 // ---------------------------------------------------------------- attacks and legality
 
+// A slider attack set lies within the empty-board lines of its type, so the
+// lookup is needed only when a slider of the colour stands on such a line.
 Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
     const Bitboard* men = position->piecesOfCode;
     Bitboard queens = men[QUEEN + color];
-    return (emptyBoardAttacks[KING][square] & men[KING + color]) |
-           (getRookAttacks(square, occupancy) & (men[ROOK + color] | queens)) |
-           (getBishopAttacks(square, occupancy) & (men[BISHOP + color] | queens)) |
-           (emptyBoardAttacks[KNIGHT][square] & men[KNIGHT + color]) |
-           (emptyBoardAttacks[PAWN + (1 - color)][square] & men[PAWN + color]);
+    Bitboard rooks = men[ROOK + color] | queens;
+    Bitboard bishops = men[BISHOP + color] | queens;
+    Bitboard attackers = (emptyBoardAttacks[KING][square] & men[KING + color]) |
+                         (emptyBoardAttacks[KNIGHT][square] & men[KNIGHT + color]) |
+                         (emptyBoardAttacks[PAWN + (1 - color)][square] & men[PAWN + color]);
+    if (emptyBoardAttacks[ROOK][square] & rooks) attackers |= getRookAttacks(square, occupancy) & rooks;
+    if (emptyBoardAttacks[BISHOP][square] & bishops) {
+        attackers |= getBishopAttacks(square, occupancy) & bishops;
+    }
+    return attackers;
 }
 
 int32_t isPositionLegal(const Position* position) {
