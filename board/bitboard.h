@@ -63,10 +63,31 @@ int32_t initBitboardModule();
 
 // ---------------------------------------------------------------- operations
 
+// The 32-bit build keeps a bitboard in two registers: there the bit
+// operations work on the two 32-bit halves, which costs one instruction
+// each where a 64-bit operation would cost a sequence or a library call.
+constexpr bool WIDE_REGISTERS = sizeof(void*) == 8;
+
+inline uint32_t lowHalf(Bitboard set) { return (uint32_t)set; }
+inline uint32_t highHalf(Bitboard set) { return (uint32_t)(set >> 32); }
+
 // The highest square of a set that is not empty. The bit scans are plain
 // instructions on every x86 processor.
 inline int32_t getHighestSquare(Bitboard set) {
-    return 63 - __builtin_clzll(set);
+    if constexpr (WIDE_REGISTERS) {
+        return 63 - __builtin_clzll(set);
+    } else {
+        return highHalf(set) ? 63 - __builtin_clz(highHalf(set)) : 31 - __builtin_clz(lowHalf(set));
+    }
+}
+
+// The lowest square of a set that is not empty.
+inline int32_t getLowestSquare(Bitboard set) {
+    if constexpr (WIDE_REGISTERS) {
+        return __builtin_ctzll(set);
+    } else {
+        return lowHalf(set) ? __builtin_ctz(lowHalf(set)) : 32 + __builtin_ctz(highHalf(set));
+    }
 }
 
 // Removes and returns the highest square of the set; NO_SQUARE when empty.
@@ -76,7 +97,7 @@ inline int32_t popHighestSquare(Bitboard* set) {
         return NO_SQUARE;
     }
     int32_t square = getHighestSquare(s);
-    *set = s ^ (Bitboard(1) << square);
+    *set = s & clearMask[square];
     return square;
 }
 
@@ -87,20 +108,37 @@ inline int32_t popLowestSquare(Bitboard* set) {
         return NO_SQUARE;
     }
     *set = s & (s - 1);
-    return __builtin_ctzll(s);
+    return getLowestSquare(s);
 }
 
 inline int32_t testSquare(Bitboard set, int32_t square) {
     return (int32_t)((set >> square) & 1);
 }
 
-// Counts the squares in parallel within the word (no table, no population
-// count instruction, which older x86 processors lack).
+// Counts the squares with the population count instruction where the build
+// may use it; otherwise in parallel within the word (no table), on 32-bit
+// halves in the 32-bit build, which fold together once the counts per
+// nibble are formed.
 inline int32_t countBits(Bitboard set) {
-    set = set - ((set >> 1) & 0x5555555555555555ULL);
-    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
-    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-    return (int32_t)((set * 0x0101010101010101ULL) >> 56);
+#if defined(__POPCNT__)
+    return __builtin_popcountll(set);
+#else
+    if constexpr (WIDE_REGISTERS) {
+        set = set - ((set >> 1) & 0x5555555555555555ULL);
+        set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+        set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+        return (int32_t)((set * 0x0101010101010101ULL) >> 56);
+    } else {
+        uint32_t low = lowHalf(set), high = highHalf(set);
+        low = low - ((low >> 1) & 0x55555555u);
+        high = high - ((high >> 1) & 0x55555555u);
+        low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+        high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+        uint32_t nibbles = low + high;
+        uint32_t bytes = (nibbles & 0x0f0f0f0fu) + ((nibbles >> 4) & 0x0f0f0f0fu);
+        return (int32_t)((bytes * 0x01010101u) >> 24);
+    }
+#endif
 }
 
 // Appends the squares of the set to list (quarter 0 to 3, each quarter from
