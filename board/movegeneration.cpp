@@ -70,20 +70,18 @@ static void appendAttackSet(StagedMoveList* list, int32_t square, Bitboard attac
     }
 }
 
+// The entries from the insertion point on are exactly those of lower value
+// (the array is sorted), so walking from the end and moving each of them up
+// one place finds the same point as a bisection and moves the same block.
 void insertMoveSorted(StagedMoveList* list, Move move) {
     if (list->count >= MAX_MOVES) return;
     int32_t value = getMoveValue(move);
-    int32_t low = 0, high = list->count;
-    while (low < high) {
-        int32_t middle = (low + high) / 2;
-        if (getMoveValue(list->moves[middle]) < value) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
+    int32_t index = list->count;
+    while (index > 0 && getMoveValue(list->moves[index - 1]) < value) {
+        list->moves[index] = list->moves[index - 1];
+        index--;
     }
-    memmove(&list->moves[low + 1], &list->moves[low], (size_t)(list->count - low) * sizeof(Move));
-    list->moves[low] = move;
+    list->moves[index] = move;
     list->count++;
 }
 
