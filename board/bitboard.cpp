@@ -382,17 +382,6 @@ int32_t getSquareList(Bitboard set, uint8_t* list) {
     return n;
 }
 
-Bitboard getAttacksByPieceCode(int32_t square, int32_t pieceCode, Bitboard occupancy) {
-    switch (pieceType(pieceCode)) {
-    case KING: return getKingAttacks(square);
-    case ROOK: return getRookAttacks(square, occupancy);
-    case KNIGHT: return getKnightAttacks(square);
-    case BISHOP: return getBishopAttacks(square, occupancy);
-    case PAWN: return emptyBoardAttacks[pieceCode][square] & occupancy;
-    default: return getQueenAttacks(square, occupancy);
-    }
-}
-
 Bitboard getPieceAttacks(int32_t square, int32_t pieceCode, Bitboard occupancy) {
     Bitboard attacks = getAttacksByPieceCode(square, pieceCode, occupancy);
     if (pieceType(pieceCode) == PAWN) attacks |= getPawnPushes(pieceColor(pieceCode), square, occupancy);

@@ -171,7 +171,16 @@ inline Bitboard getQueenAttacks(int32_t square, Bitboard occupancy) {
 
 // Attacks of a man of the code on the square: pawns give their occupied
 // capture squares; codes 0..3 give queen attacks.
-Bitboard getAttacksByPieceCode(int32_t square, int32_t pieceCode, Bitboard occupancy);
+inline Bitboard getAttacksByPieceCode(int32_t square, int32_t pieceCode, Bitboard occupancy) {
+    switch (pieceType(pieceCode)) {
+    case KING: return getKingAttacks(square);
+    case ROOK: return getRookAttacks(square, occupancy);
+    case KNIGHT: return getKnightAttacks(square);
+    case BISHOP: return getBishopAttacks(square, occupancy);
+    case PAWN: return emptyBoardAttacks[pieceCode][square] & occupancy;
+    default: return getQueenAttacks(square, occupancy);
+    }
+}
 
 // As getAttacksByPieceCode, but a pawn adds its pushes.
 Bitboard getPieceAttacks(int32_t square, int32_t pieceCode, Bitboard occupancy);
