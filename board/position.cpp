@@ -631,18 +631,20 @@ Move getLeastValuableCapture(const Position* position, int32_t square, int32_t c
 }
 
 // Once the man on `vacated` has left, the sliders behind it on the line
-// from `square` through it attack the square.
+// from `square` through it attack the square. The sliders found lie on the
+// line beyond the vacated square, so without one there the lookup is
+// skipped.
 void addExchangeXrays(const Position* position, int32_t vacated, int32_t square, Bitboard attackers[2]) {
     const Bitboard* men = position->piecesOfCode;
-    if (fileDistance[vacated][square] == rankDistance[vacated][square]) {
-        Bitboard behind = getBishopAttacksBeyond(position, vacated, square);
-        attackers[WHITE] |= behind & (men[WHITE_BISHOP] | men[WHITE_QUEEN]);
-        attackers[BLACK] |= behind & (men[BLACK_BISHOP] | men[BLACK_QUEEN]);
-    } else {
-        Bitboard behind = getRookAttacksBeyond(position, vacated, square);
-        attackers[WHITE] |= behind & (men[WHITE_ROOK] | men[WHITE_QUEEN]);
-        attackers[BLACK] |= behind & (men[BLACK_ROOK] | men[BLACK_QUEEN]);
-    }
+    bool diagonal = fileDistance[vacated][square] == rankDistance[vacated][square];
+    int32_t kind = diagonal ? BISHOP : ROOK;
+    Bitboard white = men[kind + WHITE] | men[WHITE_QUEEN];
+    Bitboard black = men[kind + BLACK] | men[BLACK_QUEEN];
+    if ((squaresBeyond[vacated][square] & (white | black)) == 0) return;
+    Bitboard behind = diagonal ? getBishopAttacksBeyond(position, vacated, square)
+                               : getRookAttacksBeyond(position, vacated, square);
+    attackers[WHITE] |= behind & white;
+    attackers[BLACK] |= behind & black;
 }
 
 // Plays the move inside the exchange: its man takes the destination, leaves
