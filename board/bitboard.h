@@ -112,7 +112,12 @@ inline int32_t popLowestSquare(Bitboard* set) {
 }
 
 inline int32_t testSquare(Bitboard set, int32_t square) {
-    return (int32_t)((set >> square) & 1);
+    if constexpr (WIDE_REGISTERS) {
+        return (int32_t)((set >> square) & 1);
+    } else {
+        uint32_t half = square & 32 ? highHalf(set) : lowHalf(set);
+        return (int32_t)((half >> (square & 31)) & 1);
+    }
 }
 
 // Counts the squares with the population count instruction where the build
