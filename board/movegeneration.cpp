@@ -217,7 +217,11 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
         }
     }
 
-    Bitboard capturing = pawns & ~promotionRank[side];
+    // Only the pawns that attack a target: the squares from which a pawn of
+    // the side attacks a target are the targets' pawn captures seen from
+    // the other side.
+    Bitboard capturing = pawns & ~promotionRank[side] &
+                         (side == WHITE ? getBlackPawnAttacks(targets) : getWhitePawnAttacks(targets));
     while ((from = popHighestSquare(&capturing)) != NO_SQUARE) {
         Bitboard pawnTargets = emptyBoardAttacks[PAWN | side][from] & targets;
         if (pawnTargets) addCaptureMoves(list, from, withoutHashMove(list, from, pawnTargets));
@@ -256,7 +260,9 @@ void generateQuiescenceCaptures(StagedMoveList* list) {
 static void appendPawnPushRecords(StagedMoveList* list) {
     const Position* position = list->position;
     int32_t side = position->activeColor;
-    Bitboard pawns = position->piecesOfCode[PAWN | side] & ~promotionRank[side];
+    // A pawn can push when the square ahead of it is empty.
+    Bitboard blocked = side == WHITE ? position->allPieces >> 8 : position->allPieces << 8;
+    Bitboard pawns = position->piecesOfCode[PAWN | side] & ~promotionRank[side] & ~blocked;
     int32_t from;
     while ((from = popHighestSquare(&pawns)) != NO_SQUARE) {
         Bitboard pushes = getPawnPushes(side, from, position->allPieces);
