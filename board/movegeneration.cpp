@@ -122,26 +122,44 @@ int32_t getCaptureSortValue(const Position* position, int32_t square, int32_t pi
     return captureSortBase[pieceCode] + 6 * captureVictimRank[position->piece[square]];
 }
 
-int32_t getHistoryIndex(Move move, const Position* position) {
+// The part of a history index that the man on the from-square and the
+// material fix; a move's index adds its to-square.
+static int32_t getHistoryRowIndex(const Position* position, int32_t from) {
     int32_t white = position->pieceCount[WHITE] - position->pawnCount[WHITE] - 1;
     int32_t black = position->pieceCount[BLACK] - position->pawnCount[BLACK] - 1;
     if (white > 7) white = 7;
     if (black > 7) black = 7;
-    return getToSquare(move) + historyPieceOffset[position->piece[getFromSquare(move)]] +
-           white * 64 + black * 512;
+    return historyPieceOffset[position->piece[from]] + white * 64 + black * 512;
+}
+
+int32_t getHistoryIndex(Move move, const Position* position) {
+    return getToSquare(move) + getHistoryRowIndex(position, getFromSquare(move));
+}
+
+// The history counters of the man on from, by to-square; NULL for a list
+// without a history table, which orders its quiet moves as if every counter
+// were zero.
+static const uint16_t* getHistoryRow(const Position* position, const StagedMoveList* list,
+                                     int32_t from) {
+    return list->historyTable ? list->historyTable + getHistoryRowIndex(position, from) : nullptr;
+}
+
+static int32_t getQuietMoveValue(const uint16_t* historyRow, int32_t to) {
+    return (historyRow ? historyRow[to] : 0) - QUIET_MOVE_BASE;
 }
 
 int32_t getHistoryScore(const Position* position, const StagedMoveList* list, Move move) {
-    // A list without a history table orders its quiet moves as if every
-    // counter were zero.
-    int32_t history = list->historyTable ? list->historyTable[getHistoryIndex(move, position)] : 0;
-    return history - QUIET_MOVE_BASE;
+    return getQuietMoveValue(getHistoryRow(position, list, getFromSquare(move)), getToSquare(move));
+}
+
+// A quiet move valued by the history counters of its man.
+static Move packQuietMove(const uint16_t* historyRow, int32_t from, int32_t to) {
+    return packMoveWithValue(from, to, 0, getQuietMoveValue(historyRow, to));
 }
 
 // A quiet move of the list's position with its history value.
 static Move makeQuietMove(const StagedMoveList* list, int32_t from, int32_t to) {
-    return packMoveWithValue(from, to, 0,
-                             getHistoryScore(list->position, list, packMove(from, to, 0)));
+    return packQuietMove(getHistoryRow(list->position, list, from), from, to);
 }
 
 Bitboard getPiecesReachingSquare(const Position* position, int32_t square, int32_t color) {
@@ -278,10 +296,11 @@ void generateQuietMoves(StagedMoveList* list) {
     for (int32_t i = 0; i < list->attackSetCount; i++) {
         int32_t from = list->attackSets[i].square;
         Bitboard targets = withoutUsedKillers(list, from, list->attackSets[i].attacks & empty);
+        const uint16_t* historyRow = getHistoryRow(list->position, list, from);
         uint8_t squares[64];
         int32_t count = getSquareList(targets, squares);
         for (int32_t j = 0; j < count; j++) {
-            insertMoveSorted(list, makeQuietMove(list, from, squares[j]));
+            insertMoveSorted(list, packQuietMove(historyRow, from, squares[j]));
         }
     }
 }
@@ -369,9 +388,10 @@ void generateChecks(StagedMoveList* list, bool includeCaptures) {
         if (!targets) continue;
         targets = withoutUsedKillers(list, from, withoutHashMove(list, from, targets));
         record->attacks &= ~targets;
+        const uint16_t* historyRow = getHistoryRow(position, list, from);
         int32_t to;
         while ((to = popHighestSquare(&targets)) != NO_SQUARE) {
-            insertMoveSorted(list, makeQuietMove(list, from, to));
+            insertMoveSorted(list, packQuietMove(historyRow, from, to));
         }
     }
 }
