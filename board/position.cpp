@@ -525,21 +525,61 @@ void unmakeMove(SearchContext* context) {
 
 // ---------------------------------------------------------------- attacks and legality
 
-// A slider attack set lies within the empty-board lines of its type, so the
-// lookup is needed only when a slider of the colour stands on such a line.
-Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+namespace {
+
+// The men that may attack a square, grouped by the way they attack.
+struct AttackingMen {
+    Bitboard kings;
+    Bitboard knights;
+    Bitboard rooksAndQueens;
+    Bitboard bishopsAndQueens;
+    Bitboard pawns[2];
+};
+
+AttackingMen getMenOfColor(const Position* position, int32_t color) {
     const Bitboard* men = position->piecesOfCode;
-    Bitboard queens = men[QUEEN + color];
-    Bitboard rooks = men[ROOK + color] | queens;
-    Bitboard bishops = men[BISHOP + color] | queens;
-    Bitboard attackers = (emptyBoardAttacks[KING][square] & men[KING + color]) |
-                         (emptyBoardAttacks[KNIGHT][square] & men[KNIGHT + color]) |
-                         (emptyBoardAttacks[PAWN + (1 - color)][square] & men[PAWN + color]);
-    if (emptyBoardAttacks[ROOK][square] & rooks) attackers |= getRookAttacks(square, occupancy) & rooks;
-    if (emptyBoardAttacks[BISHOP][square] & bishops) {
-        attackers |= getBishopAttacks(square, occupancy) & bishops;
+    AttackingMen attacking;
+    attacking.kings = men[KING + color];
+    attacking.knights = men[KNIGHT + color];
+    attacking.rooksAndQueens = men[ROOK + color] | men[QUEEN + color];
+    attacking.bishopsAndQueens = men[BISHOP + color] | men[QUEEN + color];
+    attacking.pawns[color] = men[PAWN + color];
+    attacking.pawns[1 - color] = 0;
+    return attacking;
+}
+
+AttackingMen getMenOfBothColors(const Position* position) {
+    AttackingMen white = getMenOfColor(position, WHITE);
+    AttackingMen black = getMenOfColor(position, BLACK);
+    return {white.kings | black.kings,
+            white.knights | black.knights,
+            white.rooksAndQueens | black.rooksAndQueens,
+            white.bishopsAndQueens | black.bishopsAndQueens,
+            {white.pawns[WHITE], black.pawns[BLACK]}};
+}
+
+// The men of the groups that attack the square under the occupancy: a pawn
+// of a colour stands on the other colour's capture row from the square. A
+// slider attack set lies within the empty-board lines of its type, so the
+// lookup is needed only when a slider of the groups stands on such a line.
+inline Bitboard getAttackersAmong(int32_t square, Bitboard occupancy, const AttackingMen& men) {
+    Bitboard attackers = (emptyBoardAttacks[KING][square] & men.kings) |
+                         (emptyBoardAttacks[KNIGHT][square] & men.knights) |
+                         (emptyBoardAttacks[BLACK_PAWN][square] & men.pawns[WHITE]) |
+                         (emptyBoardAttacks[WHITE_PAWN][square] & men.pawns[BLACK]);
+    if (emptyBoardAttacks[ROOK][square] & men.rooksAndQueens) {
+        attackers |= getRookAttacks(square, occupancy) & men.rooksAndQueens;
+    }
+    if (emptyBoardAttacks[BISHOP][square] & men.bishopsAndQueens) {
+        attackers |= getBishopAttacks(square, occupancy) & men.bishopsAndQueens;
     }
     return attackers;
+}
+
+} // namespace
+
+Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+    return getAttackersAmong(square, occupancy, getMenOfColor(position, color));
 }
 
 int32_t isPositionLegal(const Position* position) {
@@ -690,8 +730,10 @@ int32_t getStaticExchangeValue(Position* position, Move move) {
 
     Bitboard savedOccupancy = position->allPieces;
     int32_t savedEnPassantSquare = position->enPassantSquare;
-    Bitboard attackers[2] = {getAttackers(position, to, WHITE, position->allPieces),
-                             getAttackers(position, to, BLACK, position->allPieces)};
+    // Both colours' attackers from one set of lookups, split by colour.
+    Bitboard bothColors = getAttackersAmong(to, position->allPieces, getMenOfBothColors(position));
+    Bitboard attackers[2] = {bothColors & position->piecesOfColor[WHITE],
+                             bothColors & position->piecesOfColor[BLACK]};
     bool enPassant = isEnPassantCapture(position, mover, to, position->enPassantSquare);
 
     int32_t gain = playExchangeMove(position, move, attackers);
