@@ -533,7 +533,8 @@ struct AttackingMen {
     Bitboard knights;
     Bitboard rooksAndQueens;
     Bitboard bishopsAndQueens;
-    Bitboard pawns[2];
+    Bitboard whitePawns;
+    Bitboard blackPawns;
 };
 
 AttackingMen getMenOfColor(const Position* position, int32_t color) {
@@ -543,8 +544,8 @@ AttackingMen getMenOfColor(const Position* position, int32_t color) {
     attacking.knights = men[KNIGHT + color];
     attacking.rooksAndQueens = men[ROOK + color] | men[QUEEN + color];
     attacking.bishopsAndQueens = men[BISHOP + color] | men[QUEEN + color];
-    attacking.pawns[color] = men[PAWN + color];
-    attacking.pawns[1 - color] = 0;
+    attacking.whitePawns = color == WHITE ? men[WHITE_PAWN] : 0;
+    attacking.blackPawns = color == BLACK ? men[BLACK_PAWN] : 0;
     return attacking;
 }
 
@@ -555,7 +556,8 @@ AttackingMen getMenOfBothColors(const Position* position) {
             white.knights | black.knights,
             white.rooksAndQueens | black.rooksAndQueens,
             white.bishopsAndQueens | black.bishopsAndQueens,
-            {white.pawns[WHITE], black.pawns[BLACK]}};
+            white.whitePawns,
+            black.blackPawns};
 }
 
 // The men of the groups that attack the square under the occupancy: a pawn
@@ -565,8 +567,8 @@ AttackingMen getMenOfBothColors(const Position* position) {
 inline Bitboard getAttackersAmong(int32_t square, Bitboard occupancy, const AttackingMen& men) {
     Bitboard attackers = (emptyBoardAttacks[KING][square] & men.kings) |
                          (emptyBoardAttacks[KNIGHT][square] & men.knights) |
-                         (emptyBoardAttacks[BLACK_PAWN][square] & men.pawns[WHITE]) |
-                         (emptyBoardAttacks[WHITE_PAWN][square] & men.pawns[BLACK]);
+                         (emptyBoardAttacks[BLACK_PAWN][square] & men.whitePawns) |
+                         (emptyBoardAttacks[WHITE_PAWN][square] & men.blackPawns);
     if (emptyBoardAttacks[ROOK][square] & men.rooksAndQueens) {
         attackers |= getRookAttacks(square, occupancy) & men.rooksAndQueens;
     }
