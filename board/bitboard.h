@@ -121,28 +121,16 @@ inline int32_t testSquare(Bitboard set, int32_t square) {
 }
 
 // Counts the squares with the population count instruction where the build
-// may use it; otherwise in parallel within the word (no table), on 32-bit
-// halves in the 32-bit build, which fold together once the counts per
-// nibble are formed.
+// may use it; otherwise as the sum of the 16-bit quarters' counts, four
+// table reads that cost the 32-bit build less than counting in parallel
+// within the word.
 inline int32_t countBits(Bitboard set) {
 #if defined(__POPCNT__)
     return __builtin_popcountll(set);
 #else
-    if constexpr (WIDE_REGISTERS) {
-        set = set - ((set >> 1) & 0x5555555555555555ULL);
-        set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
-        set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-        return (int32_t)((set * 0x0101010101010101ULL) >> 56);
-    } else {
-        uint32_t low = lowHalf(set), high = highHalf(set);
-        low = low - ((low >> 1) & 0x55555555u);
-        high = high - ((high >> 1) & 0x55555555u);
-        low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
-        high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
-        uint32_t nibbles = low + high;
-        uint32_t bytes = (nibbles & 0x0f0f0f0fu) + ((nibbles >> 4) & 0x0f0f0f0fu);
-        return (int32_t)((bytes * 0x01010101u) >> 24);
-    }
+    uint32_t low = lowHalf(set), high = highHalf(set);
+    return bitCount16[low & 0xffff] + bitCount16[low >> 16] + bitCount16[high & 0xffff] +
+           bitCount16[high >> 16];
 #endif
 }
 
