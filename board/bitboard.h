@@ -93,12 +93,28 @@ inline int32_t getLowestSquare(Bitboard set) {
 // Removes and returns the highest square of the set; NO_SQUARE when empty.
 inline int32_t popHighestSquare(Bitboard* set) {
     Bitboard s = *set;
-    if (s == 0) {
+    if constexpr (WIDE_REGISTERS) {
+        if (s == 0) {
+            return NO_SQUARE;
+        }
+        int32_t square = getHighestSquare(s);
+        *set = s & clearMask[square];
+        return square;
+    } else {
+        // The half that holds the highest square loses its top bit.
+        uint32_t high = highHalf(s), low = lowHalf(s);
+        if (high) {
+            int32_t bit = 31 - __builtin_clz(high);
+            *set = (Bitboard)(high ^ (1u << bit)) << 32 | low;
+            return 32 + bit;
+        }
+        if (low) {
+            int32_t bit = 31 - __builtin_clz(low);
+            *set = low ^ (1u << bit);
+            return bit;
+        }
         return NO_SQUARE;
     }
-    int32_t square = getHighestSquare(s);
-    *set = s & clearMask[square];
-    return square;
 }
 
 // Removes and returns the lowest square of the set; NO_SQUARE when empty.
