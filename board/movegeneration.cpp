@@ -306,14 +306,15 @@ void generateQuietMoves(StagedMoveList* list) {
 }
 
 // What the check generator needs to know about the enemy king: the lines
-// and steps from which each kind of man attacks it, and the own sliders
-// that could be unmasked.
+// from it, the squares from which each kind of man attacks it (by piece
+// type / 2, read without a jump through a table, which the mixed kinds of
+// the attack records would mispredict), and the own sliders that could be
+// unmasked.
 struct CheckGeometry {
     int32_t king;
     Bitboard rookLines;
     Bitboard bishopLines;
-    Bitboard knightSteps;
-    Bitboard pawnSquares;
+    Bitboard directCheckSquares[8];
     Bitboard ownRooksAndQueens;
     Bitboard ownBishopsAndQueens;
 };
@@ -330,15 +331,18 @@ static int32_t getMaskedSlider(const Position* position, const CheckGeometry* g,
     return behind ? popHighestSquare(&behind) : NO_SQUARE;
 }
 
+// A king gives no direct check.
+static void setDirectCheckSquares(CheckGeometry* g, int32_t opponent) {
+    for (Bitboard& squares : g->directCheckSquares) squares = 0;
+    g->directCheckSquares[ROOK / 2] = g->rookLines;
+    g->directCheckSquares[BISHOP / 2] = g->bishopLines;
+    g->directCheckSquares[QUEEN / 2] = g->rookLines | g->bishopLines;
+    g->directCheckSquares[KNIGHT / 2] = getKnightAttacks(g->king);
+    g->directCheckSquares[PAWN / 2] = emptyBoardAttacks[PAWN | opponent][g->king];
+}
+
 static Bitboard getDirectCheckSquares(const CheckGeometry* g, int32_t pieceCode) {
-    switch (pieceType(pieceCode)) {
-    case ROOK: return g->rookLines;
-    case BISHOP: return g->bishopLines;
-    case QUEEN: return g->rookLines | g->bishopLines;
-    case KNIGHT: return g->knightSteps;
-    case PAWN: return g->pawnSquares;
-    default: return 0;
-    }
+    return g->directCheckSquares[pieceType(pieceCode) / 2];
 }
 
 // Castling gives check when the rook, on its new square midway between the
@@ -368,8 +372,7 @@ void generateChecks(StagedMoveList* list, bool includeCaptures) {
     g.king = position->kingSquare[opponent];
     g.rookLines = getRookAttacks(g.king, position->allPieces);
     g.bishopLines = getBishopAttacks(g.king, position->allPieces);
-    g.knightSteps = getKnightAttacks(g.king);
-    g.pawnSquares = emptyBoardAttacks[PAWN | opponent][g.king];
+    setDirectCheckSquares(&g, opponent);
     Bitboard queens = position->piecesOfCode[QUEEN | side];
     g.ownRooksAndQueens = position->piecesOfCode[ROOK | side] | queens;
     g.ownBishopsAndQueens = position->piecesOfCode[BISHOP | side] | queens;
