@@ -661,6 +661,7 @@ const int32_t exchangeOrder[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
 // pawn that reaches the last rank captures as a queen.
 Move getLeastValuableCapture(const Position* position, int32_t square, int32_t color,
                              Bitboard attackers) {
+    if (attackers == 0) return NO_MOVE;
     for (int32_t type : exchangeOrder) {
         Bitboard men = attackers & position->piecesOfCode[type + color];
         if (men) {
