@@ -73,11 +73,13 @@ static void appendAttackSet(StagedMoveList* list, int32_t square, Bitboard attac
 // The entries from the insertion point on are exactly those of lower value
 // (the array is sorted), so walking from the end and moving each of them up
 // one place finds the same point as a bisection and moves the same block.
+// An entry's value is lower exactly when the entry, read as a signed word,
+// is lower than the new value with its low 16 bits cleared.
 void insertMoveSorted(StagedMoveList* list, Move move) {
     if (list->count >= MAX_MOVES) return;
-    int32_t value = getMoveValue(move);
+    int32_t lowerThan = (int32_t)(move & 0xffff0000u);
     int32_t index = list->count;
-    while (index > 0 && getMoveValue(list->moves[index - 1]) < value) {
+    while (index > 0 && (int32_t)list->moves[index - 1] < lowerThan) {
         list->moves[index] = list->moves[index - 1];
         index--;
     }
