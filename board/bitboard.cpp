@@ -385,25 +385,16 @@ int32_t initBitboardModule() {
 
 // ---------------------------------------------------------------- operations
 
+// The same order as the quarter lists of squareList16, found by bit scans
+// within each quarter instead of by reading (and copying) the lists.
 int32_t getSquareList(Bitboard set, uint8_t* list) {
     int32_t n = 0;
     for (int32_t q = 0; q < 4; q++) {
-        const SquareList16* quarter = &squareList16[q][(set >> (16 * q)) & 0xffff];
-        memcpy(list + n, quarter->square, (size_t)quarter->count);
-        n += quarter->count;
+        Bitboard quarter = set & (0xffffULL << (16 * q));
+        int32_t square;
+        while ((square = popHighestSquare(&quarter)) != NO_SQUARE) list[n++] = (uint8_t)square;
     }
     return n;
-}
-
-Bitboard getAttacksByPieceCode(int32_t square, int32_t pieceCode, Bitboard occupancy) {
-    switch (pieceType(pieceCode)) {
-    case KING: return getKingAttacks(square);
-    case ROOK: return getRookAttacks(square, occupancy);
-    case KNIGHT: return getKnightAttacks(square);
-    case BISHOP: return getBishopAttacks(square, occupancy);
-    case PAWN: return emptyBoardAttacks[pieceCode][square] & occupancy;
-    default: return getQueenAttacks(square, occupancy);
-    }
 }
 
 Bitboard getPieceAttacks(int32_t square, int32_t pieceCode, Bitboard occupancy) {

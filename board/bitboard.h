@@ -68,21 +68,58 @@ int32_t initBitboardModule();
 
 // ---------------------------------------------------------------- operations
 
+// The 32-bit build keeps a bitboard in two registers: there the bit
+// operations work on the two 32-bit halves, which costs one instruction
+// each where a 64-bit operation would cost a sequence or a library call.
+constexpr bool WIDE_REGISTERS = sizeof(void*) == 8;
+
+inline uint32_t lowHalf(Bitboard set) { return (uint32_t)set; }
+inline uint32_t highHalf(Bitboard set) { return (uint32_t)(set >> 32); }
+
 // The highest square of a set that is not empty. The bit scans are plain
 // instructions on every x86 processor.
 inline int32_t getHighestSquare(Bitboard set) {
-    return 63 - __builtin_clzll(set);
+    if constexpr (WIDE_REGISTERS) {
+        return 63 - __builtin_clzll(set);
+    } else {
+        return highHalf(set) ? 63 - __builtin_clz(highHalf(set)) : 31 - __builtin_clz(lowHalf(set));
+    }
+}
+
+// The lowest square of a set that is not empty.
+inline int32_t getLowestSquare(Bitboard set) {
+    if constexpr (WIDE_REGISTERS) {
+        return __builtin_ctzll(set);
+    } else {
+        return lowHalf(set) ? __builtin_ctz(lowHalf(set)) : 32 + __builtin_ctz(highHalf(set));
+    }
 }
 
 // Removes and returns the highest square of the set; NO_SQUARE when empty.
 inline int32_t popHighestSquare(Bitboard* set) {
     Bitboard s = *set;
-    if (s == 0) {
+    if constexpr (WIDE_REGISTERS) {
+        if (s == 0) {
+            return NO_SQUARE;
+        }
+        int32_t square = getHighestSquare(s);
+        *set = s & clearMask[square];
+        return square;
+    } else {
+        // The half that holds the highest square loses its top bit.
+        uint32_t high = highHalf(s), low = lowHalf(s);
+        if (high) {
+            int32_t bit = 31 - __builtin_clz(high);
+            *set = (Bitboard)(high ^ (1u << bit)) << 32 | low;
+            return 32 + bit;
+        }
+        if (low) {
+            int32_t bit = 31 - __builtin_clz(low);
+            *set = low ^ (1u << bit);
+            return bit;
+        }
         return NO_SQUARE;
     }
-    int32_t square = getHighestSquare(s);
-    *set = s ^ (Bitboard(1) << square);
-    return square;
 }
 
 // Removes and returns the lowest square of the set; NO_SQUARE when empty.
@@ -92,20 +129,30 @@ inline int32_t popLowestSquare(Bitboard* set) {
         return NO_SQUARE;
     }
     *set = s & (s - 1);
-    return __builtin_ctzll(s);
+    return getLowestSquare(s);
 }
 
 inline int32_t testSquare(Bitboard set, int32_t square) {
-    return (int32_t)((set >> square) & 1);
+    if constexpr (WIDE_REGISTERS) {
+        return (int32_t)((set >> square) & 1);
+    } else {
+        uint32_t half = square & 32 ? highHalf(set) : lowHalf(set);
+        return (int32_t)((half >> (square & 31)) & 1);
+    }
 }
 
-// Counts the squares in parallel within the word (no table, no population
-// count instruction, which older x86 processors lack).
+// Counts the squares with the population count instruction where the build
+// may use it; otherwise as the sum of the 16-bit quarters' counts, four
+// table reads that cost the 32-bit build less than counting in parallel
+// within the word.
 inline int32_t countBits(Bitboard set) {
-    set = set - ((set >> 1) & 0x5555555555555555ULL);
-    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
-    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-    return (int32_t)((set * 0x0101010101010101ULL) >> 56);
+#if defined(__POPCNT__)
+    return __builtin_popcountll(set);
+#else
+    uint32_t low = lowHalf(set), high = highHalf(set);
+    return bitCount16[low & 0xffff] + bitCount16[low >> 16] + bitCount16[high & 0xffff] +
+           bitCount16[high >> 16];
+#endif
 }
 
 // Appends the squares of the set to list (quarter 0 to 3, each quarter from
@@ -138,7 +185,16 @@ inline Bitboard getQueenAttacks(int32_t square, Bitboard occupancy) {
 
 // Attacks of a man of the code on the square: pawns give their occupied
 // capture squares; codes 0..3 give queen attacks.
-Bitboard getAttacksByPieceCode(int32_t square, int32_t pieceCode, Bitboard occupancy);
+inline Bitboard getAttacksByPieceCode(int32_t square, int32_t pieceCode, Bitboard occupancy) {
+    switch (pieceType(pieceCode)) {
+    case KING: return getKingAttacks(square);
+    case ROOK: return getRookAttacks(square, occupancy);
+    case KNIGHT: return getKnightAttacks(square);
+    case BISHOP: return getBishopAttacks(square, occupancy);
+    case PAWN: return emptyBoardAttacks[pieceCode][square] & occupancy;
+    default: return getQueenAttacks(square, occupancy);
+    }
+}
 
 // As getAttacksByPieceCode, but a pawn adds its pushes.
 Bitboard getPieceAttacks(int32_t square, int32_t pieceCode, Bitboard occupancy);

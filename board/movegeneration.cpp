@@ -70,20 +70,20 @@ static void appendAttackSet(StagedMoveList* list, int32_t square, Bitboard attac
     }
 }
 
+// The entries from the insertion point on are exactly those of lower value
+// (the array is sorted), so walking from the end and moving each of them up
+// one place finds the same point as a bisection and moves the same block.
+// An entry's value is lower exactly when the entry, read as a signed word,
+// is lower than the new value with its low 16 bits cleared.
 void insertMoveSorted(StagedMoveList* list, Move move) {
     if (list->count >= MAX_MOVES) return;
-    int32_t value = getMoveValue(move);
-    int32_t low = 0, high = list->count;
-    while (low < high) {
-        int32_t middle = (low + high) / 2;
-        if (getMoveValue(list->moves[middle]) < value) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
+    int32_t lowerThan = (int32_t)(move & 0xffff0000u);
+    int32_t index = list->count;
+    while (index > 0 && (int32_t)list->moves[index - 1] < lowerThan) {
+        list->moves[index] = list->moves[index - 1];
+        index--;
     }
-    memmove(&list->moves[low + 1], &list->moves[low], (size_t)(list->count - low) * sizeof(Move));
-    list->moves[low] = move;
+    list->moves[index] = move;
     list->count++;
 }
 
@@ -124,26 +124,44 @@ int32_t getCaptureSortValue(const Position* position, int32_t square, int32_t pi
     return captureSortBase[pieceCode] + 6 * captureVictimRank[position->piece[square]];
 }
 
-int32_t getHistoryIndex(Move move, const Position* position) {
+// The part of a history index that the man on the from-square and the
+// material fix; a move's index adds its to-square.
+static int32_t getHistoryRowIndex(const Position* position, int32_t from) {
     int32_t white = position->pieceCount[WHITE] - position->pawnCount[WHITE] - 1;
     int32_t black = position->pieceCount[BLACK] - position->pawnCount[BLACK] - 1;
     if (white > 7) white = 7;
     if (black > 7) black = 7;
-    return getToSquare(move) + historyPieceOffset[position->piece[getFromSquare(move)]] +
-           white * 64 + black * 512;
+    return historyPieceOffset[position->piece[from]] + white * 64 + black * 512;
+}
+
+int32_t getHistoryIndex(Move move, const Position* position) {
+    return getToSquare(move) + getHistoryRowIndex(position, getFromSquare(move));
+}
+
+// The history counters of the man on from, by to-square; NULL for a list
+// without a history table, which orders its quiet moves as if every counter
+// were zero.
+static const uint16_t* getHistoryRow(const Position* position, const StagedMoveList* list,
+                                     int32_t from) {
+    return list->historyTable ? list->historyTable + getHistoryRowIndex(position, from) : nullptr;
+}
+
+static int32_t getQuietMoveValue(const uint16_t* historyRow, int32_t to) {
+    return (historyRow ? historyRow[to] : 0) - QUIET_MOVE_BASE;
 }
 
 int32_t getHistoryScore(const Position* position, const StagedMoveList* list, Move move) {
-    // A list without a history table orders its quiet moves as if every
-    // counter were zero.
-    int32_t history = list->historyTable ? list->historyTable[getHistoryIndex(move, position)] : 0;
-    return history - QUIET_MOVE_BASE;
+    return getQuietMoveValue(getHistoryRow(position, list, getFromSquare(move)), getToSquare(move));
+}
+
+// A quiet move valued by the history counters of its man.
+static Move packQuietMove(const uint16_t* historyRow, int32_t from, int32_t to) {
+    return packMoveWithValue(from, to, 0, getQuietMoveValue(historyRow, to));
 }
 
 // A quiet move of the list's position with its history value.
 static Move makeQuietMove(const StagedMoveList* list, int32_t from, int32_t to) {
-    return packMoveWithValue(from, to, 0,
-                             getHistoryScore(list->position, list, packMove(from, to, 0)));
+    return packQuietMove(getHistoryRow(list->position, list, from), from, to);
 }
 
 Bitboard getPiecesReachingSquare(const Position* position, int32_t square, int32_t color) {
@@ -219,7 +237,11 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
         }
     }
 
-    Bitboard capturing = pawns & ~promotionRank[side];
+    // Only the pawns that attack a target: the squares from which a pawn of
+    // the side attacks a target are the targets' pawn captures seen from
+    // the other side.
+    Bitboard capturing = pawns & ~promotionRank[side] &
+                         (side == WHITE ? getBlackPawnAttacks(targets) : getWhitePawnAttacks(targets));
     while ((from = popHighestSquare(&capturing)) != NO_SQUARE) {
         Bitboard pawnTargets = emptyBoardAttacks[PAWN | side][from] & targets;
         if (pawnTargets) addCaptureMoves(list, from, withoutHashMove(list, from, pawnTargets));
@@ -258,7 +280,9 @@ void generateQuiescenceCaptures(StagedMoveList* list) {
 static void appendPawnPushRecords(StagedMoveList* list) {
     const Position* position = list->position;
     int32_t side = position->activeColor;
-    Bitboard pawns = position->piecesOfCode[PAWN | side] & ~promotionRank[side];
+    // A pawn can push when the square ahead of it is empty.
+    Bitboard blocked = side == WHITE ? position->allPieces >> 8 : position->allPieces << 8;
+    Bitboard pawns = position->piecesOfCode[PAWN | side] & ~promotionRank[side] & ~blocked;
     int32_t from;
     while ((from = popHighestSquare(&pawns)) != NO_SQUARE) {
         Bitboard pushes = getPawnPushes(side, from, position->allPieces);
@@ -274,23 +298,25 @@ void generateQuietMoves(StagedMoveList* list) {
     for (int32_t i = 0; i < list->attackSetCount; i++) {
         int32_t from = list->attackSets[i].square;
         Bitboard targets = withoutUsedKillers(list, from, list->attackSets[i].attacks & empty);
+        const uint16_t* historyRow = getHistoryRow(list->position, list, from);
         uint8_t squares[64];
         int32_t count = getSquareList(targets, squares);
         for (int32_t j = 0; j < count; j++) {
-            insertMoveSorted(list, makeQuietMove(list, from, squares[j]));
+            insertMoveSorted(list, packQuietMove(historyRow, from, squares[j]));
         }
     }
 }
 
 // What the check generator needs to know about the enemy king: the lines
-// and steps from which each kind of man attacks it, and the own sliders
-// that could be unmasked.
+// from it, the squares from which each kind of man attacks it (by piece
+// type / 2, read without a jump through a table, which the mixed kinds of
+// the attack records would mispredict), and the own sliders that could be
+// unmasked.
 struct CheckGeometry {
     int32_t king;
     Bitboard rookLines;
     Bitboard bishopLines;
-    Bitboard knightSteps;
-    Bitboard pawnSquares;
+    Bitboard directCheckSquares[8];
     Bitboard ownRooksAndQueens;
     Bitboard ownBishopsAndQueens;
 };
@@ -307,15 +333,18 @@ static int32_t getMaskedSlider(const Position* position, const CheckGeometry* g,
     return behind ? popHighestSquare(&behind) : NO_SQUARE;
 }
 
+// A king gives no direct check.
+static void setDirectCheckSquares(CheckGeometry* g, int32_t opponent) {
+    for (Bitboard& squares : g->directCheckSquares) squares = 0;
+    g->directCheckSquares[ROOK / 2] = g->rookLines;
+    g->directCheckSquares[BISHOP / 2] = g->bishopLines;
+    g->directCheckSquares[QUEEN / 2] = g->rookLines | g->bishopLines;
+    g->directCheckSquares[KNIGHT / 2] = getKnightAttacks(g->king);
+    g->directCheckSquares[PAWN / 2] = emptyBoardAttacks[PAWN | opponent][g->king];
+}
+
 static Bitboard getDirectCheckSquares(const CheckGeometry* g, int32_t pieceCode) {
-    switch (pieceType(pieceCode)) {
-    case ROOK: return g->rookLines;
-    case BISHOP: return g->bishopLines;
-    case QUEEN: return g->rookLines | g->bishopLines;
-    case KNIGHT: return g->knightSteps;
-    case PAWN: return g->pawnSquares;
-    default: return 0;
-    }
+    return g->directCheckSquares[pieceType(pieceCode) / 2];
 }
 
 // Castling gives check when the rook, on its new square midway between the
@@ -345,8 +374,7 @@ void generateChecks(StagedMoveList* list, bool includeCaptures) {
     g.king = position->kingSquare[opponent];
     g.rookLines = getRookAttacks(g.king, position->allPieces);
     g.bishopLines = getBishopAttacks(g.king, position->allPieces);
-    g.knightSteps = getKnightAttacks(g.king);
-    g.pawnSquares = emptyBoardAttacks[PAWN | opponent][g.king];
+    setDirectCheckSquares(&g, opponent);
     Bitboard queens = position->piecesOfCode[QUEEN | side];
     g.ownRooksAndQueens = position->piecesOfCode[ROOK | side] | queens;
     g.ownBishopsAndQueens = position->piecesOfCode[BISHOP | side] | queens;
@@ -365,9 +393,10 @@ void generateChecks(StagedMoveList* list, bool includeCaptures) {
         if (!targets) continue;
         targets = withoutUsedKillers(list, from, withoutHashMove(list, from, targets));
         record->attacks &= ~targets;
+        const uint16_t* historyRow = getHistoryRow(position, list, from);
         int32_t to;
         while ((to = popHighestSquare(&targets)) != NO_SQUARE) {
-            insertMoveSorted(list, makeQuietMove(list, from, to));
+            insertMoveSorted(list, packQuietMove(historyRow, from, to));
         }
     }
 }

@@ -526,14 +526,63 @@ void unmakeMove(SearchContext* context) {
 
 // ---------------------------------------------------------------- attacks and legality
 
-Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+namespace {
+
+// The men that may attack a square, grouped by the way they attack.
+struct AttackingMen {
+    Bitboard kings;
+    Bitboard knights;
+    Bitboard rooksAndQueens;
+    Bitboard bishopsAndQueens;
+    Bitboard whitePawns;
+    Bitboard blackPawns;
+};
+
+AttackingMen getMenOfColor(const Position* position, int32_t color) {
     const Bitboard* men = position->piecesOfCode;
-    Bitboard queens = men[QUEEN + color];
-    return (emptyBoardAttacks[KING][square] & men[KING + color]) |
-           (getRookAttacks(square, occupancy) & (men[ROOK + color] | queens)) |
-           (getBishopAttacks(square, occupancy) & (men[BISHOP + color] | queens)) |
-           (emptyBoardAttacks[KNIGHT][square] & men[KNIGHT + color]) |
-           (emptyBoardAttacks[PAWN + (1 - color)][square] & men[PAWN + color]);
+    AttackingMen attacking;
+    attacking.kings = men[KING + color];
+    attacking.knights = men[KNIGHT + color];
+    attacking.rooksAndQueens = men[ROOK + color] | men[QUEEN + color];
+    attacking.bishopsAndQueens = men[BISHOP + color] | men[QUEEN + color];
+    attacking.whitePawns = color == WHITE ? men[WHITE_PAWN] : 0;
+    attacking.blackPawns = color == BLACK ? men[BLACK_PAWN] : 0;
+    return attacking;
+}
+
+AttackingMen getMenOfBothColors(const Position* position) {
+    AttackingMen white = getMenOfColor(position, WHITE);
+    AttackingMen black = getMenOfColor(position, BLACK);
+    return {white.kings | black.kings,
+            white.knights | black.knights,
+            white.rooksAndQueens | black.rooksAndQueens,
+            white.bishopsAndQueens | black.bishopsAndQueens,
+            white.whitePawns,
+            black.blackPawns};
+}
+
+// The men of the groups that attack the square under the occupancy: a pawn
+// of a colour stands on the other colour's capture row from the square. A
+// slider attack set lies within the empty-board lines of its type, so the
+// lookup is needed only when a slider of the groups stands on such a line.
+inline Bitboard getAttackersAmong(int32_t square, Bitboard occupancy, const AttackingMen& men) {
+    Bitboard attackers = (emptyBoardAttacks[KING][square] & men.kings) |
+                         (emptyBoardAttacks[KNIGHT][square] & men.knights) |
+                         (emptyBoardAttacks[BLACK_PAWN][square] & men.whitePawns) |
+                         (emptyBoardAttacks[WHITE_PAWN][square] & men.blackPawns);
+    if (emptyBoardAttacks[ROOK][square] & men.rooksAndQueens) {
+        attackers |= getRookAttacks(square, occupancy) & men.rooksAndQueens;
+    }
+    if (emptyBoardAttacks[BISHOP][square] & men.bishopsAndQueens) {
+        attackers |= getBishopAttacks(square, occupancy) & men.bishopsAndQueens;
+    }
+    return attackers;
+}
+
+} // namespace
+
+Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+    return getAttackersAmong(square, occupancy, getMenOfColor(position, color));
 }
 
 int32_t isPositionLegal(const Position* position) {
@@ -613,6 +662,7 @@ const int32_t exchangeOrder[6] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING};
 // pawn that reaches the last rank captures as a queen.
 Move getLeastValuableCapture(const Position* position, int32_t square, int32_t color,
                              Bitboard attackers) {
+    if (attackers == 0) return NO_MOVE;
     for (int32_t type : exchangeOrder) {
         Bitboard men = attackers & position->piecesOfCode[type + color];
         if (men) {
@@ -625,18 +675,20 @@ Move getLeastValuableCapture(const Position* position, int32_t square, int32_t c
 }
 
 // Once the man on `vacated` has left, the sliders behind it on the line
-// from `square` through it attack the square.
+// from `square` through it attack the square. The sliders found lie on the
+// line beyond the vacated square, so without one there the lookup is
+// skipped.
 void addExchangeXrays(const Position* position, int32_t vacated, int32_t square, Bitboard attackers[2]) {
     const Bitboard* men = position->piecesOfCode;
-    if (fileDistance[vacated][square] == rankDistance[vacated][square]) {
-        Bitboard behind = getBishopAttacksBeyond(position, vacated, square);
-        attackers[WHITE] |= behind & (men[WHITE_BISHOP] | men[WHITE_QUEEN]);
-        attackers[BLACK] |= behind & (men[BLACK_BISHOP] | men[BLACK_QUEEN]);
-    } else {
-        Bitboard behind = getRookAttacksBeyond(position, vacated, square);
-        attackers[WHITE] |= behind & (men[WHITE_ROOK] | men[WHITE_QUEEN]);
-        attackers[BLACK] |= behind & (men[BLACK_ROOK] | men[BLACK_QUEEN]);
-    }
+    bool diagonal = fileDistance[vacated][square] == rankDistance[vacated][square];
+    int32_t kind = diagonal ? BISHOP : ROOK;
+    Bitboard white = men[kind + WHITE] | men[WHITE_QUEEN];
+    Bitboard black = men[kind + BLACK] | men[BLACK_QUEEN];
+    if ((squaresBeyond[vacated][square] & (white | black)) == 0) return;
+    Bitboard behind = diagonal ? getBishopAttacksBeyond(position, vacated, square)
+                               : getRookAttacksBeyond(position, vacated, square);
+    attackers[WHITE] |= behind & white;
+    attackers[BLACK] |= behind & black;
 }
 
 // Plays the move inside the exchange: its man takes the destination, leaves
@@ -682,8 +734,10 @@ int32_t getStaticExchangeValue(Position* position, Move move) {
 
     Bitboard savedOccupancy = position->allPieces;
     int32_t savedEnPassantSquare = position->enPassantSquare;
-    Bitboard attackers[2] = {getAttackers(position, to, WHITE, position->allPieces),
-                             getAttackers(position, to, BLACK, position->allPieces)};
+    // Both colours' attackers from one set of lookups, split by colour.
+    Bitboard bothColors = getAttackersAmong(to, position->allPieces, getMenOfBothColors(position));
+    Bitboard attackers[2] = {bothColors & position->piecesOfColor[WHITE],
+                             bothColors & position->piecesOfColor[BLACK]};
     bool enPassant = isEnPassantCapture(position, mover, to, position->enPassantSquare);
 
     int32_t gain = playExchangeMove(position, move, attackers);

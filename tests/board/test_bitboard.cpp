@@ -60,6 +60,45 @@ TEST_F(BitboardTest, ScansOnEmptyAndSingleSets) {
     EXPECT_EQ(set, 0u);
 }
 
+// The 32-bit build scans, counts and tests on the two halves of a set: every
+// square, pairs across the halves and random sets agree with a plain walk
+// over the 64 bits.
+TEST_F(BitboardTest, BitOperationsAgreeWithAWalkOverTheBits) {
+    for (int32_t s = 0; s < 64; s++) {
+        Bitboard set = 1ULL << s;
+        for (int32_t t = 0; t < 64; t++) EXPECT_EQ(testSquare(set, t), s == t ? 1 : 0) << s << " " << t;
+        EXPECT_EQ(countBits(set), 1) << s;
+        Bitboard popped = set;
+        EXPECT_EQ(popHighestSquare(&popped), s);
+        EXPECT_EQ(popped, 0u);
+        popped = set;
+        EXPECT_EQ(popLowestSquare(&popped), s);
+        EXPECT_EQ(popped, 0u);
+        Bitboard pair = set | squareBit[63 - s];
+        EXPECT_EQ(getHighestSquare(pair), s > 31 ? s : 63 - s) << s;
+        EXPECT_EQ(getLowestSquare(pair), s < 32 ? s : 63 - s) << s;
+    }
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    for (int32_t i = 0; i < 1000; i++) {
+        Bitboard set = nextRandom(&state) & nextRandom(&state);
+        int32_t count = 0, highest = NO_SQUARE, lowest = NO_SQUARE;
+        for (int32_t s = 0; s < 64; s++) {
+            if (!((set >> s) & 1)) continue;
+            count++;
+            if (lowest == NO_SQUARE) lowest = s;
+            highest = s;
+        }
+        EXPECT_EQ(countBits(set), count) << set;
+        Bitboard high = set, low = set;
+        EXPECT_EQ(popHighestSquare(&high), highest) << set;
+        EXPECT_EQ(popLowestSquare(&low), lowest) << set;
+        if (set) {
+            EXPECT_EQ(high, set & ~(1ULL << highest));
+            EXPECT_EQ(low, set & ~(1ULL << lowest));
+        }
+    }
+}
+
 TEST_F(BitboardTest, ScanOrders) {
     const Bitboard set = squares({A1, H2, C3, B4, G5, E6, D7, H8});
     Bitboard s = set;
