@@ -79,10 +79,9 @@ template <int32_t C> void addMobility(EvaluationState* state, Bitboard squares, 
 // The enemy holes that the piece attacks, and the one it stands on.
 template <int32_t C> void addHoleBonus(EvaluationState* state, const EnemySets& sets, Bitboard attacks,
                                        int32_t square, int32_t perSquare, bool onSquare) {
-    const Bitboard holes = sets.holes;
-    if (holes == 0) return;   // the common case: nothing to count
-    addBonus(state, C, multiplyPacked(perSquare, countBits(attacks & holes)));
-    if (onSquare && testSquare(holes, square)) addBonus(state, C, packScore(2, 2));
+    const Bitboard attacked = attacks & sets.holes;
+    if (attacked) addBonus(state, C, multiplyPacked(perSquare, countBits(attacked)));
+    if (onSquare && testSquare(sets.holes, square)) addBonus(state, C, packScore(2, 2));
 }
 
 // threatBonus once for each enemy piece code among the targets; Types are
