@@ -158,13 +158,15 @@ template <int32_t C> __attribute__((noinline)) int32_t getAttackIndex(const Posi
     // Queen contact squares that another enemy man supports.
     const Bitboard contact = neighbours & state->queenAttacks[O] & (state->attacks[O] | enemyKing) & ~own;
     index += countBits(contact) * (enemyToMove ? 6 : 3);
-    // Safe checking squares.
+    // Safe checking squares. The rook lines, the bishop lines and the knight
+    // squares of one square are disjoint, so the queen's two counts are one
+    // count of their union, and the other three counts one count too.
     const Bitboard rookLines = getRookAttacks(king, position->allPieces) & safe;
     const Bitboard bishopLines = getBishopAttacks(king, position->allPieces) & safe;
     const Bitboard knightSquares = getKnightAttacks(king) & safe;
-    index += countBits(rookLines & state->queenAttacks[O]) + countBits(rookLines & state->rookAttacks[O]) +
-             countBits(bishopLines & state->queenAttacks[O]) + countBits(bishopLines & state->bishopAttacks[O]) +
-             countBits(knightSquares & state->knightAttacks[O]);
+    index += countBits((rookLines | bishopLines) & state->queenAttacks[O]) +
+             countBits((rookLines & state->rookAttacks[O]) | (bishopLines & state->bishopAttacks[O]) |
+                       (knightSquares & state->knightAttacks[O]));
     return minimum(index, 99);
 }
 
