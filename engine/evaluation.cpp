@@ -317,14 +317,16 @@ template <int32_t C> void evaluateBackRankOf(const Position* position, Evaluatio
 
 // Squares of the colour's space area that are not held by own pawns, not
 // attacked by enemy pawns and not attacked by the enemy alone, plus those of
-// them one or two squares behind an own pawn.
+// them one or two squares behind an own pawn. The area lies in the colour's
+// own half of the board, so one count takes both sets: the second one moved
+// into the other half.
 template <int32_t C> int32_t countSpace(const Position* position, const EvaluationState* state) {
     constexpr int32_t O = 1 - C;
     const Bitboard pawns = position->piecesOfCode[PAWN + C];
     const Bitboard space = spaceArea[C] & ~pawns & ~state->pawnAttacks[O] & ~(state->attacks[O] & ~state->attacks[C]);
     const Bitboard behind = shiftBackward<C>(pawns);
     const Bitboard sheltered = space & (behind | shiftBackward<C>(behind));
-    return countBits(space) + countBits(sheltered);
+    return countBits(C == WHITE ? space | (sheltered << 32) : (space >> 32) | sheltered);
 }
 
 } // namespace

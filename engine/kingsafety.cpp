@@ -89,7 +89,11 @@ template <int32_t C> uint64_t getKingShelterKeyOf(const Position* position) {
 
 // The value of a missing entry: the shelter where the king stands averaged
 // with the best of it and the shelters on the squares it may castle to.
-template <int32_t C> int32_t computeKingShelterEntry(const Position* position) {
+// Kept out of line (with the store), so that the common hit does not pay for
+// the registers it needs.
+template <int32_t C> __attribute__((noinline)) int32_t storeKingShelterEntry(const Position* position,
+                                                                           KingShelterEntry* entry,
+                                                                           uint64_t key) {
     const int32_t shelter = getKingShelterValueOf<C>(position, position->kingSquare[C]);
     int32_t best = shelter;
     constexpr uint8_t shortRight = C == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
@@ -100,17 +104,17 @@ template <int32_t C> int32_t computeKingShelterEntry(const Position* position) {
     if (position->castlingRights & longRight) {
         best = minimum(best, getKingShelterValueOf<C>(position, C == WHITE ? B1 : B8));
     }
-    return (shelter + best) / 2;
+    const int32_t value = (shelter + best) / 2;
+    entry->key = key;
+    entry->value = value;
+    return value;
 }
 
 template <int32_t C> int32_t getKingShelterEntryOf(const Position* position, KingShelterEntry* cache) {
     const uint64_t key = getKingShelterKeyOf<C>(position);
     KingShelterEntry* entry = &cache[key & (KING_SHELTER_CACHE_SIZE - 1)];
     if (key != 0 && entry->key == key) return entry->value;
-    const int32_t value = computeKingShelterEntry<C>(position);
-    entry->key = key;
-    entry->value = value;
-    return value;
+    return storeKingShelterEntry<C>(position, entry, key);
 }
 
 } // namespace
@@ -134,8 +138,10 @@ int32_t getKingShelterEntry(const Position* position, int32_t color, KingShelter
 
 namespace {
 
-template <int32_t C> int32_t getAttackIndex(const Position* position, const EvaluationState* state, int32_t base,
-                                            int32_t attackers) {
+// Out of line: most kings are not attacked enough to need it.
+template <int32_t C> __attribute__((noinline)) int32_t getAttackIndex(const Position* position,
+                                                                    const EvaluationState* state, int32_t base,
+                                                                    int32_t attackers) {
     constexpr int32_t O = 1 - C;
     const int32_t king = position->kingSquare[C];
     const Bitboard own = state->attacks[C] | state->queenAttacks[C];
@@ -152,13 +158,15 @@ template <int32_t C> int32_t getAttackIndex(const Position* position, const Eval
     // Queen contact squares that another enemy man supports.
     const Bitboard contact = neighbours & state->queenAttacks[O] & (state->attacks[O] | enemyKing) & ~own;
     index += countBits(contact) * (enemyToMove ? 6 : 3);
-    // Safe checking squares.
+    // Safe checking squares. The rook lines, the bishop lines and the knight
+    // squares of one square are disjoint, so the queen's two counts are one
+    // count of their union, and the other three counts one count too.
     const Bitboard rookLines = getRookAttacks(king, position->allPieces) & safe;
     const Bitboard bishopLines = getBishopAttacks(king, position->allPieces) & safe;
     const Bitboard knightSquares = getKnightAttacks(king) & safe;
-    index += countBits(rookLines & state->queenAttacks[O]) + countBits(rookLines & state->rookAttacks[O]) +
-             countBits(bishopLines & state->queenAttacks[O]) + countBits(bishopLines & state->bishopAttacks[O]) +
-             countBits(knightSquares & state->knightAttacks[O]);
+    index += countBits((rookLines | bishopLines) & state->queenAttacks[O]) +
+             countBits((rookLines & state->rookAttacks[O]) | (bishopLines & state->bishopAttacks[O]) |
+                       (knightSquares & state->knightAttacks[O]));
     return minimum(index, 99);
 }
 

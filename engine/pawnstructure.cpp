@@ -5,6 +5,8 @@
 // the colour's direction of travel.
 #include "engine/pawnstructure.h"
 
+#include <cstring>
+
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "engine/evaluation.h"
@@ -188,18 +190,36 @@ void evaluateWeakPawns(const Position* position, EvaluationState* state) {
 
 namespace {
 
+// Both colours' values of a pair field at once.
+template <typename T> void copyPair(T (&to)[2], const T (&from)[2]) {
+    std::memcpy(to, from, sizeof to);
+}
+
 // The fields a cache entry keeps, from an entry into the record or back.
 template <typename To, typename From> void copyCachedFields(To* to, const From* from) {
-    for (int32_t c = WHITE; c <= BLACK; c++) {
-        to->pawnAttacks[c] = from->pawnAttacks[c];
-        to->passedPawns[c] = from->passedPawns[c];
-        to->holes[c] = from->holes[c];
-        to->pawnAttackReach[c] = from->pawnAttackReach[c];
-        to->pawnPlay[c] = from->pawnPlay[c];
-        to->pawnWeightLight[c] = from->pawnWeightLight[c];
-        to->pawnWeightDark[c] = from->pawnWeightDark[c];
-    }
+    copyPair(to->pawnAttacks, from->pawnAttacks);
+    copyPair(to->passedPawns, from->passedPawns);
+    copyPair(to->holes, from->holes);
+    copyPair(to->pawnAttackReach, from->pawnAttackReach);
+    copyPair(to->pawnPlay, from->pawnPlay);
+    copyPair(to->pawnWeightLight, from->pawnWeightLight);
+    copyPair(to->pawnWeightDark, from->pawnWeightDark);
     to->score = from->score;
+}
+
+} // namespace
+
+namespace {
+
+// A missing entry: the structure is computed and stored. Kept out of line,
+// so that the common hit does not pay for the registers it needs.
+__attribute__((noinline)) void storePawnStructure(const Position* position, EvaluationState* state,
+                                                  PawnStructureEntry* entry) {
+    evaluatePawnStructure(position, state);
+    state->score = 0;
+    evaluateWeakPawns(position, state);
+    entry->key = position->pawnHashValue;
+    copyCachedFields(entry, state);
 }
 
 } // namespace
@@ -209,13 +229,9 @@ void loadPawnStructure(const Position* position, EvaluationState* state, PawnStr
     PawnStructureEntry* entry = &cache[key & (PAWN_CACHE_SIZE - 1)];
     if (key != 0 && entry->key == key) {
         copyCachedFields(state, entry);
-        return;
+    } else {
+        storePawnStructure(position, state, entry);
     }
-    evaluatePawnStructure(position, state);
-    state->score = 0;
-    evaluateWeakPawns(position, state);
-    entry->key = key;
-    copyCachedFields(entry, state);
 }
 
 // ---------------------------------------------------------------- passed pawns

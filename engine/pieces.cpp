@@ -48,10 +48,28 @@ template <int32_t C> constexpr Bitboard getOutpostArea() {
     return set;
 }
 
-// In the outpost area and out of reach of the enemy pawns.
-template <int32_t C> bool isOutpostSquare(const EvaluationState* state, int32_t square) {
-    constexpr Bitboard area = getOutpostArea<C>();
-    return testSquare(area & ~state->pawnAttackReach[1 - C], square);
+// What the pieces of the colour read of the enemy; the same for all of them,
+// so it is worked out once per colour.
+struct EnemySets {
+    Bitboard outposts;        // the outpost area out of reach of the enemy pawns
+    Bitboard holes;           // the enemy's holes
+    Bitboard pieces;          // enemy men other than pawns
+    Bitboard majors;          // enemy rooks and queens
+    Bitboard kingZone;        // the enemy king zone while its attackers count, else empty
+    Bitboard kingNeighbours;  // the enemy king's neighbours, likewise
+};
+
+template <int32_t C> EnemySets getEnemySets(const Position* position, const EvaluationState* state) {
+    constexpr int32_t O = 1 - C;
+    const bool counted = state->kingSafetyActive[O];
+    EnemySets sets;
+    sets.outposts = getOutpostArea<C>() & ~state->pawnAttackReach[O];
+    sets.holes = state->holes[O];
+    sets.pieces = position->piecesOfColor[O] & ~enemy<C>(position, PAWN);
+    sets.majors = enemy<C>(position, ROOK) | enemy<C>(position, QUEEN);
+    sets.kingZone = counted ? state->kingZone[O] : 0;
+    sets.kingNeighbours = counted ? getKingAttacks(position->kingSquare[O]) : 0;
+    return sets;
 }
 
 template <int32_t C> void addMobility(EvaluationState* state, Bitboard squares, int32_t weight) {
@@ -59,21 +77,20 @@ template <int32_t C> void addMobility(EvaluationState* state, Bitboard squares, 
 }
 
 // The enemy holes that the piece attacks, and the one it stands on.
-template <int32_t C> void addHoleBonus(EvaluationState* state, Bitboard attacks, int32_t square,
-                                       int32_t perSquare, bool onSquare) {
-    const Bitboard holes = state->holes[1 - C];
-    if (holes == 0) return;   // the common case: nothing to count
-    addBonus(state, C, multiplyPacked(perSquare, countBits(attacks & holes)));
-    if (onSquare && testSquare(holes, square)) addBonus(state, C, packScore(2, 2));
+template <int32_t C> void addHoleBonus(EvaluationState* state, const EnemySets& sets, Bitboard attacks,
+                                       int32_t square, int32_t perSquare, bool onSquare) {
+    const Bitboard attacked = attacks & sets.holes;
+    if (attacked) addBonus(state, C, multiplyPacked(perSquare, countBits(attacked)));
+    if (onSquare && testSquare(sets.holes, square)) addBonus(state, C, packScore(2, 2));
 }
 
-// threatBonus once for each enemy piece code among the targets.
-template <int32_t C> void addTargetBonus(const Position* position, EvaluationState* state, int32_t code,
-                                         Bitboard targets) {
+// threatBonus once for each enemy piece code among the targets; Types are
+// the piece types the target set can hold (kings are no target: their
+// entries are 0).
+template <int32_t C, int32_t... Types> void addTargetBonus(const Position* position, EvaluationState* state,
+                                                           int32_t code, Bitboard targets) {
     if (targets == 0) return;
-    for (int32_t target = KING + 1 - C; target < 16; target += 2) {
-        if (targets & position->piecesOfCode[target]) addBonus(state, C, threatBonus[code][target]);
-    }
+    ((targets & enemy<C>(position, Types) ? addBonus(state, C, threatBonus[code][Types + 1 - C]) : void()), ...);
 }
 
 // A piece on a square that enemy pawns attack loses value and counts as a
@@ -85,12 +102,11 @@ template <int32_t C> void addPawnAttackPenalty(EvaluationState* state, int32_t c
     }
 }
 
-template <int32_t C> void addKingAttack(const Position* position, EvaluationState* state, Bitboard attacks,
+template <int32_t C> void addKingAttack(EvaluationState* state, const EnemySets& sets, Bitboard attacks,
                                         int32_t weight) {
-    constexpr int32_t O = 1 - C;
-    if (state->kingSafetyActive[O] && (attacks & state->kingZone[O])) {
+    if (attacks & sets.kingZone) {
         state->kingAttack[C] = addPacked(state->kingAttack[C], packScore(weight, 1));
-        state->kingZoneHits[C] += countBits(attacks & getKingAttacks(position->kingSquare[O]));
+        state->kingZoneHits[C] += countBits(attacks & sets.kingNeighbours);
     }
 }
 
@@ -129,40 +145,40 @@ template <int32_t C> void addSeventhRankBonus(const Position* position, Evaluati
 }
 
 template <int32_t C> void countEnemyHalf(EvaluationState* state, int32_t square) {
-    if (relativeRank<C>(square) >= 4) state->menInEnemyHalf[C] += 1;
+    state->menInEnemyHalf[C] += relativeRank<C>(square) >= 4;
 }
 
 // ---------------------------------------------------------------- knights and bishops
 
 // The attacked squares above the piece (the colour's view) in its mobility
 // area, and the attacked enemy men other than pawns.
-template <int32_t C> Bitboard getMinorMobility(const Position* position, const EvaluationState* state,
+template <int32_t C> Bitboard getMinorMobility(const EvaluationState* state, const EnemySets& sets,
                                                int32_t square, Bitboard attacks) {
-    const Bitboard enemyPieces = position->piecesOfColor[1 - C] & ~enemy<C>(position, PAWN);
-    return attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | enemyPieces);
+    return attacks & ((squaresAhead<C>(square) & state->mobilityArea[C]) | sets.pieces);
 }
 
 // Targets (enemy rooks and queens, and undefended pawns and men of the other
 // minor type), the attack by an enemy pawn, threats on rooks and queens, and
 // the king attack of a knight or bishop.
-template <int32_t C> void addMinorThreats(const Position* position, EvaluationState* state, int32_t code,
-                                          int32_t square, Bitboard attacks, int32_t otherMinor) {
-    const Bitboard majors = enemy<C>(position, ROOK) | enemy<C>(position, QUEEN);
-    const Bitboard weak = (enemy<C>(position, PAWN) | enemy<C>(position, otherMinor)) & state->undefendedMen[1 - C];
-    addTargetBonus<C>(position, state, code, attacks & (majors | weak));
+template <int32_t C, int32_t OtherMinor> void addMinorThreats(const Position* position, EvaluationState* state,
+                                                             const EnemySets& sets, int32_t code, int32_t square,
+                                                             Bitboard attacks) {
+    const Bitboard weak = (enemy<C>(position, PAWN) | enemy<C>(position, OtherMinor)) & state->undefendedMen[1 - C];
+    addTargetBonus<C, ROOK, QUEEN, PAWN, OtherMinor>(position, state, code, attacks & (sets.majors | weak));
     addPawnAttackPenalty<C>(state, code, square);
-    if (attacks & majors) state->threats[C] += 1;
-    addKingAttack<C>(position, state, attacks, 2);
+    if (attacks & sets.majors) state->threats[C] += 1;
+    addKingAttack<C>(state, sets, attacks, 2);
 }
 
 
-template <int32_t C> inline void evaluateKnight(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateKnight(const Position* position, EvaluationState* state,
+                                                const EnemySets& sets, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = KNIGHT + C;
     const Bitboard attacks = getKnightAttacks(square);
     state->knightAttacks[C] |= attacks;
-    addMobility<C>(state, getMinorMobility<C>(position, state, square, attacks), packScore(6, 8));
-    if (isOutpostSquare<C>(state, square)) {
+    addMobility<C>(state, getMinorMobility<C>(state, sets, square, attacks), packScore(6, 8));
+    if (testSquare(sets.outposts, square)) {
         if (!testSquare(state->pawnAttacks[C], square)) {
             addBonus(state, C, packScore(2, 3));
         } else if (attacks & (state->undefendedMen[O] | state->kingZone[O])) {
@@ -172,8 +188,8 @@ template <int32_t C> inline void evaluateKnight(const Position* position, Evalua
             addBonus(state, C, packScore(4, 6));
         }
     }
-    addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
-    addMinorThreats<C>(position, state, code, square, attacks, BISHOP);
+    addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
+    addMinorThreats<C, BISHOP>(position, state, sets, code, square, attacks);
     // Against bishops that can never reach the knight's square colour.
     const Bitboard sameColour = testSquare(lightSquares, square) ? lightSquares : darkSquares;
     const Bitboard bishops = enemy<C>(position, BISHOP);
@@ -182,19 +198,20 @@ template <int32_t C> inline void evaluateKnight(const Position* position, Evalua
     }
 }
 
-template <int32_t C> inline void evaluateBishop(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateBishop(const Position* position, EvaluationState* state,
+                                                const EnemySets& sets, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = BISHOP + C;
     // Through own queens on the same line.
     const Bitboard attacks = getBishopAttacks(square, position->allPieces & ~own<C>(position, QUEEN));
     state->bishopAttacks[C] |= attacks;
-    addMobility<C>(state, getMinorMobility<C>(position, state, square, attacks), packScore(5, 7));
-    if (isOutpostSquare<C>(state, square) && testSquare(state->pawnAttacks[C], square)) {
+    addMobility<C>(state, getMinorMobility<C>(state, sets, square, attacks), packScore(5, 7));
+    if (testSquare(sets.outposts & state->pawnAttacks[C], square)) {
         addBonus(state, C, attacks & (state->undefendedMen[O] | state->kingZone[O]) ? packScore(4, 6)
                                                                                    : packScore(1, 2));
     }
-    addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
-    addMinorThreats<C>(position, state, code, square, attacks, KNIGHT);
+    addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
+    addMinorThreats<C, KNIGHT>(position, state, sets, code, square, attacks);
     addLineTarget<C>(position, state, code, square, attacks, BISHOP, ANY_CODE);
 
     // Own pawns on the bishop's square colour, weighed by the centre, against
@@ -288,7 +305,8 @@ template <int32_t C> void addRookInFrontOfPasser(const Position* position, Evalu
     }
 }
 
-template <int32_t C> void evaluateRook(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> void evaluateRook(const Position* position, EvaluationState* state, const EnemySets& sets,
+                                       int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = ROOK + C;
     const Bitboard majors = own<C>(position, ROOK) | own<C>(position, QUEEN);
@@ -298,17 +316,18 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
     const Bitboard attacks = plain & majors ? getRookAttacks(square, position->allPieces & ~majors) : plain;
     state->rookAttacks[C] |= plain;
     addMobility<C>(state, attacks & state->mobilityArea[C], packScore(2, 4));
-    if (isOutpostSquare<C>(state, square) && testSquare(state->pawnAttacks[C], square)) {
+    if (testSquare(sets.outposts & state->pawnAttacks[C], square)) {
         const Bitboard aims = (state->undefendedMen[O] & rankMask[rankOf(square)]) | state->kingZone[O];
         addBonus(state, C, plain & aims ? packScore(4, 6) : packScore(1, 2));
     }
-    addHoleBonus<C>(state, attacks, square, packScore(2, 2), true);
+    addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
     const Bitboard queens = enemy<C>(position, QUEEN);
     const Bitboard minors = enemy<C>(position, PAWN) | enemy<C>(position, KNIGHT) | enemy<C>(position, BISHOP);
-    addTargetBonus<C>(position, state, code, plain & (queens | (minors & state->undefendedMen[O])));
+    addTargetBonus<C, QUEEN, PAWN, KNIGHT, BISHOP>(position, state, code,
+                                                   plain & (queens | (minors & state->undefendedMen[O])));
     addPawnAttackPenalty<C>(state, code, square);
     if (plain & queens) state->threats[C] += 1;
-    addKingAttack<C>(position, state, attacks, 3);
+    addKingAttack<C>(state, sets, attacks, 3);
     addLineTarget<C>(position, state, code, square, plain, ROOK, ANY_CODE);
     addOpenFileBonus<C>(position, state, square);
     addTrappedRookPenalty<C>(position, state, square, plain);
@@ -319,7 +338,8 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
 
 // ---------------------------------------------------------------- queens
 
-template <int32_t C> inline void evaluateQueen(const Position* position, EvaluationState* state, int32_t square) {
+template <int32_t C> inline void evaluateQueen(const Position* position, EvaluationState* state,
+                                               const EnemySets& sets, int32_t square) {
     constexpr int32_t O = 1 - C;
     constexpr int32_t code = QUEEN + C;
     const Bitboard rookLines = getRookAttacks(square, position->allPieces);
@@ -327,10 +347,10 @@ template <int32_t C> inline void evaluateQueen(const Position* position, Evaluat
     const Bitboard attacks = rookLines | bishopLines;
     state->queenAttacks[C] |= attacks;
     addMobility<C>(state, attacks & state->mobilityArea[C], packScore(1, 2));
-    addHoleBonus<C>(state, attacks, square, packScore(2, 1), false);
-    addTargetBonus<C>(position, state, code, attacks & state->undefendedMen[O]);
+    addHoleBonus<C>(state, sets, attacks, square, packScore(2, 1), false);
+    addTargetBonus<C, ROOK, KNIGHT, BISHOP, PAWN, QUEEN>(position, state, code, attacks & state->undefendedMen[O]);
     addPawnAttackPenalty<C>(state, code, square);
-    addKingAttack<C>(position, state, attacks, 5);
+    addKingAttack<C>(state, sets, attacks, 5);
     addLineTarget<C>(position, state, code, square, rookLines, ROOK, codeBits(KNIGHT) | codeBits(BISHOP));
     addLineTarget<C>(position, state, code, square, bishopLines, BISHOP, codeBits(KING) | codeBits(ROOK));
     addSeventhRankBonus<C>(position, state, square, attacks & own<C>(position, ROOK), packScore(5, 25),
@@ -341,16 +361,17 @@ template <int32_t C> inline void evaluateQueen(const Position* position, Evaluat
 // ---------------------------------------------------------------- all pieces
 
 template <int32_t C> void evaluatePiecesOf(const Position* position, EvaluationState* state) {
+    const EnemySets sets = getEnemySets<C>(position, state);
     Bitboard set;
     int32_t s;
     set = own<C>(position, KNIGHT);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateKnight<C>(position, state, s);
+    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateKnight<C>(position, state, sets, s);
     set = own<C>(position, BISHOP);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateBishop<C>(position, state, s);
+    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateBishop<C>(position, state, sets, s);
     set = own<C>(position, ROOK);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateRook<C>(position, state, s);
+    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateRook<C>(position, state, sets, s);
     set = own<C>(position, QUEEN);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateQueen<C>(position, state, s);
+    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateQueen<C>(position, state, sets, s);
     if (own<C>(position, BISHOP)) evaluateBishopTraps<C>(position, state);
 }
 
@@ -362,23 +383,23 @@ void evaluatePieces(const Position* position, EvaluationState* state) {
 }
 
 void evaluateWhiteBishop(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateBishop<WHITE>(position, state, square);
+    evaluateBishop<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
 }
 
 void evaluateWhiteKnight(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateKnight<WHITE>(position, state, square);
+    evaluateKnight<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
 }
 
 void evaluateBlackKnight(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateKnight<BLACK>(position, state, square);
+    evaluateKnight<BLACK>(position, state, getEnemySets<BLACK>(position, state), square);
 }
 
 void evaluateWhiteQueen(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateQueen<WHITE>(position, state, square);
+    evaluateQueen<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
 }
 
 void evaluateBlackQueen(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateQueen<BLACK>(position, state, square);
+    evaluateQueen<BLACK>(position, state, getEnemySets<BLACK>(position, state), square);
 }
 
 void evaluateWhiteBishopTraps(const Position* position, EvaluationState* state) {
