@@ -365,13 +365,13 @@ template <int32_t C> void evaluatePiecesOf(const Position* position, EvaluationS
     Bitboard set;
     int32_t s;
     set = own<C>(position, KNIGHT);
-    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateKnight<C>(position, state, sets, s);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateKnight<C>(position, state, sets, s);
     set = own<C>(position, BISHOP);
-    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateBishop<C>(position, state, sets, s);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateBishop<C>(position, state, sets, s);
     set = own<C>(position, ROOK);
-    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateRook<C>(position, state, sets, s);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateRook<C>(position, state, sets, s);
     set = own<C>(position, QUEEN);
-    while ((s = popLowestSquare(&set)) != NO_SQUARE) evaluateQueen<C>(position, state, sets, s);
+    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateQueen<C>(position, state, sets, s);
     if (own<C>(position, BISHOP)) evaluateBishopTraps<C>(position, state);
 }
 

@@ -8,10 +8,10 @@
 
 struct EvaluationState;
 
-// Every knight, bishop, rook and queen (lowest square first; the order
-// changes no value), then the trapped-bishop patterns of a side with
-// bishops. Expects the pawn sets, mobility areas, undefended men, king
-// zones, cleared maps and counters and kingSafetyActive of the record.
+// Every knight, bishop, rook and queen, highest square first, then the
+// trapped-bishop patterns of a side with bishops. Expects the pawn sets,
+// mobility areas, undefended men, king zones, cleared maps and counters
+// and kingSafetyActive of the record.
 void evaluatePieces(const Position* position, EvaluationState* state);
 
 // One piece each (rooks and the black bishops come from the same rules).
