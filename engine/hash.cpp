@@ -1,6 +1,8 @@
 // Hash: the transposition table.
 #include "engine/hash.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,10 @@ namespace {
 constexpr int32_t BUCKET_SIZE = 4;
 constexpr int32_t DEFAULT_TABLE_BITS = 14;
 constexpr uint64_t ENTRY_ALIGNMENT = 64; // a bucket of four entries fills one cache line
+// Tables of at least this size start on a large-page boundary and ask the
+// kernel for large pages: a probe then rarely misses the address
+// translation cache as well as the data cache.
+constexpr uint64_t LARGE_PAGE_SIZE = 2 * 1024 * 1024;
 
 // The array of a table whose first allocation failed: one bucket, so that a
 // table is never left without entries.
@@ -51,8 +57,17 @@ HashEntry* allocateHashEntries(uint64_t count) {
     if (rounded > static_cast<uint64_t>(PTRDIFF_MAX)) {
         return nullptr;
     }
-    return static_cast<HashEntry*>(
-        std::aligned_alloc(static_cast<size_t>(ENTRY_ALIGNMENT), static_cast<size_t>(rounded)));
+    bool large = rounded >= LARGE_PAGE_SIZE;
+    void* entries = nullptr;
+    if (posix_memalign(&entries, static_cast<size_t>(large ? LARGE_PAGE_SIZE : ENTRY_ALIGNMENT),
+                       static_cast<size_t>(rounded)) != 0) {
+        return nullptr;
+    }
+#ifdef MADV_HUGEPAGE
+    // Only a hint: without large pages the table works as well, only slower.
+    if (large) madvise(entries, static_cast<size_t>(rounded), MADV_HUGEPAGE);
+#endif
+    return static_cast<HashEntry*>(entries);
 }
 
 void freeHashEntries(HashEntry* entries) {
