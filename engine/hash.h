@@ -46,6 +46,11 @@ void storeHashEntry(HashTable* table, uint64_t key, int32_t value, int32_t depth
                     int32_t bound);
 // The entry that matches the key, with its date refreshed, or NULL.
 HashEntry* probeHashEntry(HashTable* table, uint64_t key);
+// Starts loading the key's bucket into the cache, so that a probe or store
+// of the key soon after need not wait for memory. Changes nothing else.
+inline void prefetchHashBucket(const HashTable* table, uint64_t key) {
+    __builtin_prefetch(table->entries + (key & table->indexMask));
+}
 // The same lookup for the searches: true on a hit, with the data word that
 // passed the key test (date refreshed) in *data. Another thread may rewrite
 // the entry at any time, so the searches take every field from this word
