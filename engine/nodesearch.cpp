@@ -299,12 +299,12 @@ int32_t searchNode(SearchContext* context, int32_t alpha, int32_t beta, int32_t 
         if (isExclusionSearch(excludedMove) && isSameMove(move, excludedMove)) continue;
         int32_t historyIndex = quiet ? getHistoryIndex(move, position) : 0;
         if (isLateMovePruned(context, &node, move, quiet, historyIndex)) continue;
-        MoveFacts facts = getMoveFactsBeforeMove(context, &node, move, stage);
+        MoveFacts facts = getMoveFactsBeforeMove(context, &node, move, quiet, stage);
 
         // Children of one ply or more probe the table (most of those of
         // shallower nodes go straight to the quiescence search).
         if (!makeLegalMove(context, move, depth >= 4)) continue;
-        addMoveFactsAfterMove(position, move, &facts);
+        addMoveFactsAfterMove(context, move, &facts);
 
         // Extension and reduction.
         int32_t ext = getMoveExtension(&node, list.count, &facts);
