@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t BUCKET_SIZE = 4;
 constexpr int32_t DEFAULT_TABLE_BITS = 14;
-constexpr uint64_t ENTRY_ALIGNMENT = 64; // a bucket of four entries fills one cache line
+constexpr uint64_t ENTRY_ALIGNMENT = CACHE_LINE_SIZE; // a bucket of four entries fills one line
 // Tables of at least this size start on a large-page boundary and ask the
 // kernel for large pages: a probe then rarely misses the address
 // translation cache as well as the data cache.
@@ -38,8 +38,11 @@ uint32_t loadDate(HashTable* table) {
     return loadRelaxed(table->date);
 }
 
+// A plain load and store rather than a locked increment: every thread's
+// stores count here, and an increment another thread loses only makes the
+// fill figure approximate, while a locked one would stall each store.
 void countUsedEntry(HashTable* table) {
-    std::atomic_ref<uint64_t>(table->usedCount).fetch_add(1, std::memory_order_relaxed);
+    storeRelaxed<uint64_t>(table->usedCount, loadRelaxed(table->usedCount) + 1);
 }
 
 void writeEntry(HashEntry* entry, uint64_t key, uint64_t data) {
