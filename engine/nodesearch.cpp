@@ -299,7 +299,8 @@ int32_t searchNode(SearchContext* context, int32_t alpha, int32_t beta, int32_t 
         if (isExclusionSearch(excludedMove) && isSameMove(move, excludedMove)) continue;
         int32_t historyIndex = quiet ? getHistoryIndex(move, position) : 0;
         if (isLateMovePruned(context, &node, move, quiet, historyIndex)) continue;
-        MoveFacts facts = getMoveFactsBeforeMove(context, &node, move, quiet, stage);
+        MoveFacts facts;
+        getMoveFactsBeforeMove(context, &node, move, quiet, stage, &facts);
 
         // Children of one ply or more probe the table (most of those of
         // shallower nodes go straight to the quiescence search).

@@ -191,25 +191,28 @@ bool isLateMovePruned(SearchContext* context, const NodeState* node, Move move, 
     if (isCastlingMove(mover, from, to)) return false;
     if (isPawnPassedOnSquare(from, to, position)) return false;
     if (node->best <= -MATE_SCORE_LIMIT) return false;
-    int32_t ratio = context->historyTables[2][historyIndex] * 100 /
-                    context->historyTables[1][historyIndex];
-    if (ratio >= getLateMovePruningRatioLimit(node->depth)) return false;
+    // The success ratio successes * 100 / tries (integer division) reaches
+    // the limit exactly when successes * 100 >= limit * tries; tries is
+    // never 0, and the product needs no division.
+    int32_t successes = context->historyTables[2][historyIndex];
+    int32_t tries = context->historyTables[1][historyIndex];
+    if (successes * 100 >= getLateMovePruningRatioLimit(node->depth) * tries) return false;
     if (moveGivesCheck(position, move)) return false;
     return node->threat == NO_MOVE || !moveDefendsThreat(move, node->threat, position);
 }
 
 // ---------------------------------------------------------------- extensions and reductions
 
-MoveFacts getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
-                                 bool quiet, int32_t stage) {
+void getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
+                            bool quiet, int32_t stage, MoveFacts* facts) {
     const Position* position = &context->position;
     const PlyRecord* previous = &context->plies[node->ply - 1];
     int32_t to = getToSquare(move);
     int32_t victim = position->piece[to];
-    MoveFacts facts = {};
-    facts.quiet = quiet;
-    facts.captureOfPiece = victim != NO_PIECE && pieceType(victim) != PAWN;
-    facts.stage = stage;
+    *facts = {};
+    facts->quiet = quiet;
+    facts->captureOfPiece = victim != NO_PIECE && pieceType(victim) != PAWN;
+    facts->stage = stage;
     // The null move captures nothing; an en-passant capture leaves its pawn
     // on the square the pawn passed.
     Move last = node->previousMove;
@@ -218,11 +221,10 @@ MoveFacts getMoveFactsBeforeMove(const SearchContext* context, const NodeState* 
                         (previous->capturedPiece != NO_PIECE ||
                          (pieceType(position->piece[lastTo]) == PAWN &&
                           lastTo == previous->savedEnPassantSquare));
-    facts.recapture = lastCaptured && to == lastTo;
-    facts.pieceRecapture = facts.recapture && facts.captureOfPiece &&
-                           previous->capturedPiece != NO_PIECE &&
-                           pieceType(previous->capturedPiece) != PAWN;
-    return facts;
+    facts->recapture = lastCaptured && to == lastTo;
+    facts->pieceRecapture = facts->recapture && facts->captureOfPiece &&
+                            previous->capturedPiece != NO_PIECE &&
+                            pieceType(previous->capturedPiece) != PAWN;
 }
 
 void addMoveFactsAfterMove(const SearchContext* context, Move move, MoveFacts* facts) {

@@ -76,8 +76,10 @@ bool isLateMovePruned(SearchContext* context, const NodeState* node, Move move, 
                       int32_t historyIndex);
 
 // The facts of a move known before it is made; quiet as isQuietMove says.
-MoveFacts getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
-                                 bool quiet, int32_t stage);
+// (Filled in place: returned by value, the small record was packed through
+// the stack at a cost larger than its computation.)
+void getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
+                            bool quiet, int32_t stage, MoveFacts* facts);
 // Completes the facts after makeLegalMove has made the move (the position
 // holds it, and its ply record says whether it gives check).
 void addMoveFactsAfterMove(const SearchContext* context, Move move, MoveFacts* facts);
