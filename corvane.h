@@ -121,6 +121,8 @@ constexpr int32_t KEY_HISTORY_SIZE = 166;     // 100 game entries + one per ply
 constexpr int32_t MAX_MOVES = 250;            // capacity of a staged move list
 constexpr int32_t MAX_ATTACK_SETS = 16;       // men of one side with attack sets
 constexpr int32_t MAX_SEARCH_THREADS = 4;
+// Fields that different threads write are kept this far apart.
+constexpr int32_t CACHE_LINE_SIZE = 64;
 
 // ---------------------------------------------------------------- Position
 
@@ -152,11 +154,14 @@ struct HashEntry {
     alignas(8) uint64_t data;
 };
 
+// The used-entry count, written by the stores of every search thread, has a
+// cache line of its own, so that it does not evict the fields that every
+// probe reads (entries, indexMask, date) from the other threads' caches.
 struct HashTable {
     HashEntry* entries;
     alignas(8) uint64_t entryCount;
-    alignas(8) uint64_t usedCount;
-    alignas(8) uint64_t indexMask;
+    alignas(CACHE_LINE_SIZE) uint64_t usedCount;
+    alignas(CACHE_LINE_SIZE) uint64_t indexMask;
     int32_t bits;
     uint8_t date;
 };
@@ -211,7 +216,10 @@ struct PrincipalVariation {
     int32_t length;
 };
 
-struct SearchContext {
+// Cache-line aligned: the fields that a thread writes at every node (ply,
+// position) never share a line with those that the thread of the slot
+// before it reads at every node (state, terminate, callback).
+struct alignas(CACHE_LINE_SIZE) SearchContext {
     int32_t ply;
     int32_t iterationDepth;
     int32_t selDepth;

@@ -1,6 +1,8 @@
 // Hash: the transposition table.
 #include "engine/hash.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +16,11 @@ namespace {
 
 constexpr int32_t BUCKET_SIZE = 4;
 constexpr int32_t DEFAULT_TABLE_BITS = 14;
-constexpr uint64_t ENTRY_ALIGNMENT = 64; // a bucket of four entries fills one cache line
+constexpr uint64_t ENTRY_ALIGNMENT = CACHE_LINE_SIZE; // a bucket of four entries fills one line
+// Tables of at least this size start on a large-page boundary and ask the
+// kernel for large pages: a probe then rarely misses the address
+// translation cache as well as the data cache.
+constexpr uint64_t LARGE_PAGE_SIZE = 2 * 1024 * 1024;
 
 // The array of a table whose first allocation failed: one bucket, so that a
 // table is never left without entries.
@@ -32,8 +38,11 @@ uint32_t loadDate(HashTable* table) {
     return loadRelaxed(table->date);
 }
 
+// A plain load and store rather than a locked increment: every thread's
+// stores count here, and an increment another thread loses only makes the
+// fill figure approximate, while a locked one would stall each store.
 void countUsedEntry(HashTable* table) {
-    std::atomic_ref<uint64_t>(table->usedCount).fetch_add(1, std::memory_order_relaxed);
+    storeRelaxed<uint64_t>(table->usedCount, loadRelaxed(table->usedCount) + 1);
 }
 
 void writeEntry(HashEntry* entry, uint64_t key, uint64_t data) {
@@ -51,8 +60,17 @@ HashEntry* allocateHashEntries(uint64_t count) {
     if (rounded > static_cast<uint64_t>(PTRDIFF_MAX)) {
         return nullptr;
     }
-    return static_cast<HashEntry*>(
-        std::aligned_alloc(static_cast<size_t>(ENTRY_ALIGNMENT), static_cast<size_t>(rounded)));
+    bool large = rounded >= LARGE_PAGE_SIZE;
+    void* entries = nullptr;
+    if (posix_memalign(&entries, static_cast<size_t>(large ? LARGE_PAGE_SIZE : ENTRY_ALIGNMENT),
+                       static_cast<size_t>(rounded)) != 0) {
+        return nullptr;
+    }
+#ifdef MADV_HUGEPAGE
+    // Only a hint: without large pages the table works as well, only slower.
+    if (large) madvise(entries, static_cast<size_t>(rounded), MADV_HUGEPAGE);
+#endif
+    return static_cast<HashEntry*>(entries);
 }
 
 void freeHashEntries(HashEntry* entries) {

@@ -52,6 +52,15 @@ void storeHashEntry(HashTable* table, uint64_t key, int32_t value, int32_t depth
                     int32_t bound);
 // The entry that matches the key, with its date refreshed, or NULL.
 HashEntry* probeHashEntry(HashTable* table, uint64_t key);
+// Starts loading the key's bucket into the cache, so that a probe or store
+// of the key soon after need not wait for memory. Changes nothing else. A
+// bucket starts at any entry, so its four entries mostly span two cache
+// lines: both are fetched.
+inline void prefetchHashBucket(const HashTable* table, uint64_t key) {
+    const HashEntry* bucket = table->entries + (key & table->indexMask);
+    __builtin_prefetch(bucket);
+    __builtin_prefetch(bucket + 3);
+}
 // The same lookup for the searches: true on a hit, with the data word that
 // passed the key test (date refreshed) in *data. Another thread may rewrite
 // the entry at any time, so the searches take every field from this word

@@ -116,10 +116,11 @@ bool isRepeatedPosition(const SearchContext* context, int32_t ply) {
     return false;
 }
 
-bool makeLegalMove(SearchContext* context, Move move) {
+bool makeLegalMove(SearchContext* context, Move move, bool childProbesTable) {
     Position* position = &context->position;
     int32_t crossesAttackedSquare = position->activeColor == WHITE ? makeWhiteMove(context, move)
                                                                    : makeBlackMove(context, move);
+    if (childProbesTable) prefetchHashBucket(context->hashTable, position->hashValue);
     if (crossesAttackedSquare || !isPositionLegal(position)) {
         unmakeMove(context);
         return false;
@@ -295,10 +296,13 @@ int32_t searchNode(SearchContext* context, int32_t alpha, int32_t beta, int32_t 
         if (isExclusionSearch(excludedMove) && isSameMove(move, excludedMove)) continue;
         int32_t historyIndex = quiet ? getHistoryIndex(move, position) : 0;
         if (isLateMovePruned(context, &node, move, quiet, historyIndex)) continue;
-        MoveFacts facts = getMoveFactsBeforeMove(context, &node, move, stage);
+        MoveFacts facts;
+        getMoveFactsBeforeMove(context, &node, move, quiet, stage, &facts);
 
-        if (!makeLegalMove(context, move)) continue;
-        addMoveFactsAfterMove(position, move, &facts);
+        // Children of one ply or more probe the table (most of those of
+        // shallower nodes go straight to the quiescence search).
+        if (!makeLegalMove(context, move, depth >= 4)) continue;
+        addMoveFactsAfterMove(context, move, &facts);
 
         // Extension and reduction.
         int32_t ext = getMoveExtension(&node, list.count, &facts);

@@ -53,8 +53,10 @@ bool isRepeatedPosition(const SearchContext* context, int32_t ply);
 // Makes the move with the variant of the side to move. A move that is not
 // legal (its king left attacked, or a castling king on or through an
 // attacked square) is unmade again and false returned; otherwise the ply
-// record of the move says whether it gives check.
-bool makeLegalMove(SearchContext* context, Move move);
+// record of the move says whether it gives check. With childProbesTable
+// the table bucket of the new position is fetched into the cache at once,
+// while the legality and check tests run.
+bool makeLegalMove(SearchContext* context, Move move, bool childProbesTable = false);
 
 // No man on the destination, no promotion, and not an en-passant capture.
 bool isQuietMove(const Position* position, Move move);

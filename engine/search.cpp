@@ -17,9 +17,11 @@
 #include "engine/pawnstructure.h"
 
 uint8_t newGameFlag;
-int32_t clockPollCount;
+// Every search thread's clock poll increments it: a line of its own, apart
+// from the reduction tables that the threads read at every node.
+alignas(CACHE_LINE_SIZE) int32_t clockPollCount;
 
-int32_t pvReductionTable[64][64];
+alignas(CACHE_LINE_SIZE) int32_t pvReductionTable[64][64];
 int32_t nonPvReductionTable[64][64];
 
 namespace {

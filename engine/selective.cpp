@@ -51,6 +51,17 @@ int32_t getSingularThreshold(const NodeState* node) {
     return adjustMateScoreByPly(node->hashValue, node->ply) - SINGULAR_MARGIN;
 }
 
+// Whether a man of the piece code on the square attacks the target square
+// with the given occupancy (the target itself occupied): the attack tables of
+// the empty board and, for a slider, the squares between.
+bool attacksSquare(int32_t square, int32_t pieceCode, int32_t target, Bitboard occupancy) {
+    int32_t type = pieceType(pieceCode);
+    int32_t table = type == PAWN ? pieceCode : type;
+    if (!testSquare(emptyBoardAttacks[table][square], target)) return false;
+    return type == PAWN || type == KNIGHT || type == KING ||
+           (squaresBetween[square][target] & occupancy) == 0;
+}
+
 bool isSlider(int32_t pieceCode) {
     int32_t type = pieceType(pieceCode);
     return type == BISHOP || type == ROOK || type == QUEEN;
@@ -180,25 +191,28 @@ bool isLateMovePruned(SearchContext* context, const NodeState* node, Move move, 
     if (isCastlingMove(mover, from, to)) return false;
     if (isPawnPassedOnSquare(from, to, position)) return false;
     if (node->best <= -MATE_SCORE_LIMIT) return false;
-    int32_t ratio = context->historyTables[2][historyIndex] * 100 /
-                    context->historyTables[1][historyIndex];
-    if (ratio >= getLateMovePruningRatioLimit(node->depth)) return false;
+    // The success ratio successes * 100 / tries (integer division) reaches
+    // the limit exactly when successes * 100 >= limit * tries; tries is
+    // never 0, and the product needs no division.
+    int32_t successes = context->historyTables[2][historyIndex];
+    int32_t tries = context->historyTables[1][historyIndex];
+    if (successes * 100 >= getLateMovePruningRatioLimit(node->depth) * tries) return false;
     if (moveGivesCheck(position, move)) return false;
     return node->threat == NO_MOVE || !moveDefendsThreat(move, node->threat, position);
 }
 
 // ---------------------------------------------------------------- extensions and reductions
 
-MoveFacts getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
-                                 int32_t stage) {
+void getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
+                            bool quiet, int32_t stage, MoveFacts* facts) {
     const Position* position = &context->position;
     const PlyRecord* previous = &context->plies[node->ply - 1];
     int32_t to = getToSquare(move);
     int32_t victim = position->piece[to];
-    MoveFacts facts = {};
-    facts.quiet = isQuietMove(position, move);
-    facts.captureOfPiece = victim != NO_PIECE && pieceType(victim) != PAWN;
-    facts.stage = stage;
+    *facts = {};
+    facts->quiet = quiet;
+    facts->captureOfPiece = victim != NO_PIECE && pieceType(victim) != PAWN;
+    facts->stage = stage;
     // The null move captures nothing; an en-passant capture leaves its pawn
     // on the square the pawn passed.
     Move last = node->previousMove;
@@ -207,20 +221,20 @@ MoveFacts getMoveFactsBeforeMove(const SearchContext* context, const NodeState* 
                         (previous->capturedPiece != NO_PIECE ||
                          (pieceType(position->piece[lastTo]) == PAWN &&
                           lastTo == previous->savedEnPassantSquare));
-    facts.recapture = lastCaptured && to == lastTo;
-    facts.pieceRecapture = facts.recapture && facts.captureOfPiece &&
-                           previous->capturedPiece != NO_PIECE &&
-                           pieceType(previous->capturedPiece) != PAWN;
-    return facts;
+    facts->recapture = lastCaptured && to == lastTo;
+    facts->pieceRecapture = facts->recapture && facts->captureOfPiece &&
+                            previous->capturedPiece != NO_PIECE &&
+                            pieceType(previous->capturedPiece) != PAWN;
 }
 
-void addMoveFactsAfterMove(const Position* position, Move move, MoveFacts* facts) {
+void addMoveFactsAfterMove(const SearchContext* context, Move move, MoveFacts* facts) {
+    const Position* position = &context->position;
     int32_t to = getToSquare(move);
     int32_t man = position->piece[to];
     int32_t color = pieceColor(man);
     bool pawn = pieceType(man) == PAWN;
     int32_t rank = getRelativeRank(to, color);
-    facts->givesCheck = !isNotInCheck(position);
+    facts->givesCheck = context->plies[context->ply - 1].givesCheck;
     facts->pawnOnSixthOrSeventh = pawn && (rank == 5 || rank == 6);
     facts->passedPawn = pawn && isPassedPawn(position, to, color);
     int32_t white = getNonPawnCount(position, WHITE);
@@ -320,17 +334,24 @@ bool moveGivesCheck(const Position* position, Move move) {
     int32_t placed = promotion != 0 ? (promotion | side) : mover;
     Bitboard occupancy = (position->allPieces & clearMask[from]) | squareBit[to];
     Bitboard moved = squareBit[from];
+    Bitboard vacated = squareBit[from];
     if (pieceType(mover) == PAWN && to == position->enPassantSquare) {
-        occupancy &= clearMask[makeSquare(fileOf(to), rankOf(from))];
+        int32_t victim = makeSquare(fileOf(to), rankOf(from));
+        occupancy &= clearMask[victim];
+        vacated |= squareBit[victim];
     }
     if (isCastlingMove(mover, from, to)) {
         int32_t rookFrom = castlingRookSquare[to], rookTo = (from + to) / 2;
         occupancy = (occupancy & clearMask[rookFrom]) | squareBit[rookTo];
         moved |= squareBit[rookFrom];
+        vacated |= squareBit[rookFrom];
         if (testSquare(getRookAttacks(rookTo, occupancy), king)) return true;
     }
-    if (testSquare(getAttacksByPieceCode(to, placed, occupancy), king)) return true;
-    // Discovered: a slider behind the moved man.
+    if (attacksSquare(to, placed, king, occupancy)) return true;
+    // Discovered: a slider behind a man that left a line of the king. The
+    // side to move gives no check before its move, so no line of the king
+    // that kept its men can hold a checking slider.
+    if ((emptyBoardAttacks[QUEEN][king] & vacated) == 0) return false;
     const Bitboard* men = position->piecesOfCode;
     Bitboard queens = men[QUEEN | side];
     Bitboard rooks = (men[ROOK | side] | queens) & ~moved;

@@ -75,11 +75,14 @@ int32_t getLateMovePruningRatioLimit(int32_t depth);
 bool isLateMovePruned(SearchContext* context, const NodeState* node, Move move, bool quiet,
                       int32_t historyIndex);
 
-// The facts of a move known before it is made.
-MoveFacts getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
-                                 int32_t stage);
-// Completes the facts after the move is made (the position holds the move).
-void addMoveFactsAfterMove(const Position* position, Move move, MoveFacts* facts);
+// The facts of a move known before it is made; quiet as isQuietMove says.
+// (Filled in place: returned by value, the small record was packed through
+// the stack at a cost larger than its computation.)
+void getMoveFactsBeforeMove(const SearchContext* context, const NodeState* node, Move move,
+                            bool quiet, int32_t stage, MoveFacts* facts);
+// Completes the facts after makeLegalMove has made the move (the position
+// holds it, and its ply record says whether it gives check).
+void addMoveFactsAfterMove(const SearchContext* context, Move move, MoveFacts* facts);
 
 // The extension in half plies (0, 1 or 2) without the singular test.
 // evasionCount is the number of moves the evasion list holds when in check.

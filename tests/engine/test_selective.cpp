@@ -361,7 +361,9 @@ TEST(Extensions, RecaptureFacts) {
         Move move = findMove(context, c.move);
         NodeState node = makeNode(8);
         node.previousMove = context->plies[0].move;
-        MoveFacts facts = getMoveFactsBeforeMove(context, &node, move, STAGE_CAPTURES);
+        MoveFacts facts;
+        getMoveFactsBeforeMove(context, &node, move, isQuietMove(&context->position, move),
+                               STAGE_CAPTURES, &facts);
         EXPECT_EQ(facts.recapture, c.recapture) << c.previous << " " << c.move;
         EXPECT_EQ(facts.captureOfPiece, c.captureOfPiece) << c.previous << " " << c.move;
         EXPECT_EQ(facts.pieceRecapture, c.pieceRecapture) << c.previous << " " << c.move;
@@ -378,7 +380,8 @@ TEST(Extensions, NoRecaptureAfterTheNullMove) {
     NodeState node = makeNode(8);
     node.previousMove = NULL_MOVE;
     Move move = findMove(context, "e8d8");
-    MoveFacts facts = getMoveFactsBeforeMove(context, &node, move, STAGE_QUIET_MOVES);
+    MoveFacts facts;
+    getMoveFactsBeforeMove(context, &node, move, true, STAGE_QUIET_MOVES, &facts);
     EXPECT_FALSE(facts.recapture);
     EXPECT_FALSE(facts.pieceRecapture);
 }
@@ -403,9 +406,10 @@ TEST(Extensions, FactsAfterTheMove) {
         FixturePointer f = makeFixture(c.fen);
         SearchContext* context = &f->context;
         Move move = findMove(context, c.move);
-        makeMove(context, move);
+        savePlyState(context);
+        ASSERT_TRUE(makeLegalMove(context, move)) << c.fen << " " << c.move;
         MoveFacts facts = noFacts();
-        addMoveFactsAfterMove(&context->position, move, &facts);
+        addMoveFactsAfterMove(context, move, &facts);
         EXPECT_EQ(facts.givesCheck, c.check) << c.fen << " " << c.move;
         EXPECT_EQ(facts.pawnOnSixthOrSeventh, c.sixthOrSeventh) << c.fen << " " << c.move;
         EXPECT_EQ(facts.passedPawn, c.passed) << c.fen << " " << c.move;
@@ -690,7 +694,8 @@ TEST(Extensions, NoRecaptureOnTheSquareOfTheNullMove) {
     makeMoveForActiveColor(context, NULL_MOVE);
     NodeState node = makeNode(8);
     node.previousMove = NULL_MOVE;
-    MoveFacts facts = getMoveFactsBeforeMove(context, &node, findMove(context, "a8a1"), STAGE_CAPTURES);
+    MoveFacts facts;
+    getMoveFactsBeforeMove(context, &node, findMove(context, "a8a1"), false, STAGE_CAPTURES, &facts);
     EXPECT_TRUE(facts.captureOfPiece);
     EXPECT_FALSE(facts.recapture);
     EXPECT_FALSE(facts.pieceRecapture);
