@@ -32,6 +32,11 @@ Bitboard squaresBetween[64][64];
 Bitboard squaresBeyond[64][64];
 RookMagic rookMagic[64];
 BishopMagic bishopMagic[64];
+#if defined(__BMI2__)
+SliderSlice rookSlice[64];
+SliderSlice bishopSlice[64];
+alignas(64) static Bitboard sliceAttacks[ROOK_SLICE_ENTRIES + BISHOP_SLICE_ENTRIES];
+#endif
 Bitboard castlingTargets[2][16][256];
 
 // Each multiplier maps the occupancy subsets of its square's mask to distinct
@@ -76,7 +81,8 @@ static const Bitboard bishopMultipliers[64] = {
 
 // The four lines through a square, each seen as one byte of a 46-byte
 // rotated occupancy: the rank (byte 0..7), the file (8..15), the diagonal
-// (16..30) and the anti-diagonal (31..45). Only the magic set-up reads them.
+// (16..30) and the anti-diagonal (31..45). Only the set-up of the slider
+// attack tables reads them.
 enum { LINE_RANK, LINE_FILE, LINE_DIAGONAL, LINE_ANTI_DIAGONAL, LINE_COUNT };
 constexpr int32_t LINE_BYTES = 46;
 
@@ -142,6 +148,20 @@ static void initLineAttacks() {
 
 static Bitboard lineAttacksUnder(int32_t square, const uint8_t bytes[LINE_BYTES], int32_t line) {
     return lineAttacks[square][line][bytes[squareLineInfo[square][line].byteIndex]];
+}
+
+// The attack sets that every slider table stores.
+static Bitboard rookAttacksUnder(int32_t square, Bitboard occupancy) {
+    uint8_t bytes[LINE_BYTES];
+    lineOccupancy(occupancy, bytes);
+    return lineAttacksUnder(square, bytes, LINE_RANK) | lineAttacksUnder(square, bytes, LINE_FILE);
+}
+
+static Bitboard bishopAttacksUnder(int32_t square, Bitboard occupancy) {
+    uint8_t bytes[LINE_BYTES];
+    lineOccupancy(occupancy, bytes);
+    return lineAttacksUnder(square, bytes, LINE_DIAGONAL) |
+           lineAttacksUnder(square, bytes, LINE_ANTI_DIAGONAL);
 }
 
 // ---------------------------------------------------------------- initialiser parts
@@ -341,28 +361,51 @@ static Bitboard maskSubset(Bitboard mask, int32_t counter) {
     return subset;
 }
 
-static void initMagicAttacks() {
-    uint8_t bytes[LINE_BYTES];
+void initMagicAttacks() {
     for (int32_t s = 0; s < 64; s++) {
         RookMagic* rook = &rookMagic[s];
         int32_t subsets = 1 << countBits(rook->mask);
         for (int32_t counter = 0; counter < subsets; counter++) {
             Bitboard occupancy = maskSubset(rook->mask, counter);
-            lineOccupancy(occupancy, bytes);
             rook->attacks[(occupancy * rook->multiplier) >> ROOK_MAGIC_SHIFT] =
-                lineAttacksUnder(s, bytes, LINE_RANK) | lineAttacksUnder(s, bytes, LINE_FILE);
+                rookAttacksUnder(s, occupancy);
         }
         BishopMagic* bishop = &bishopMagic[s];
         subsets = 1 << countBits(bishop->mask);
         for (int32_t counter = 0; counter < subsets; counter++) {
             Bitboard occupancy = maskSubset(bishop->mask, counter);
-            lineOccupancy(occupancy, bytes);
             bishop->attacks[(occupancy * bishop->multiplier) >> BISHOP_MAGIC_SHIFT] =
-                lineAttacksUnder(s, bytes, LINE_DIAGONAL) |
-                lineAttacksUnder(s, bytes, LINE_ANTI_DIAGONAL);
+                bishopAttacksUnder(s, occupancy);
         }
     }
 }
+
+#if defined(__BMI2__)
+// Lays the square's slice out at next, over every subset of the mask (the
+// carry-rippler walk); returns the first entry after it.
+static Bitboard* fillSlice(SliderSlice* slice, Bitboard mask, Bitboard* next, int32_t square,
+                           Bitboard (*attacksUnder)(int32_t, Bitboard)) {
+    slice->mask = mask;
+    slice->attacks = next;
+    Bitboard subset = 0;
+    do {
+        next[getSliceIndex(slice, subset)] = attacksUnder(square, subset);
+        subset = (subset - mask) & mask;
+    } while (subset);
+    return next + ((size_t)1 << countBits(mask));
+}
+
+// After initMagicMasks: the slices use the magic masks.
+static void initSliderSlices() {
+    Bitboard* next = sliceAttacks;
+    for (int32_t s = 0; s < 64; s++) {
+        next = fillSlice(&rookSlice[s], rookMagic[s].mask, next, s, rookAttacksUnder);
+    }
+    for (int32_t s = 0; s < 64; s++) {
+        next = fillSlice(&bishopSlice[s], bishopMagic[s].mask, next, s, bishopAttacksUnder);
+    }
+}
+#endif
 
 int32_t initBitboardModule() {
     static uint8_t initialized = 0;
@@ -379,7 +422,11 @@ int32_t initBitboardModule() {
     initPawnSpans();
     initSquareLists();
     initMagicMasks();
+#if defined(__BMI2__)
+    initSliderSlices();
+#else
     initMagicAttacks();
+#endif
     return 0;
 }
 

@@ -6,6 +6,10 @@
 
 #include "corvane.h"
 
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
+
 // ---------------------------------------------------------------- tables
 
 // The squares of one 16-bit quarter value, as absolute square numbers
@@ -29,6 +33,20 @@ struct BishopMagic {
 
 constexpr int32_t ROOK_MAGIC_SHIFT = 52;
 constexpr int32_t BISHOP_MAGIC_SHIFT = 55;
+
+#if defined(__BMI2__)
+// One slider's attack sets on one square in bit-extraction order: entry n is
+// the attack set under an occupancy whose mask squares, taken from the
+// lowest up, are the bits of n. The slices of all squares, rooks first, lie
+// in one shared table of 2^(mask squares) entries per slice.
+struct SliderSlice {
+    Bitboard mask;
+    const Bitboard* attacks;
+};
+
+constexpr int32_t ROOK_SLICE_ENTRIES = 102400;
+constexpr int32_t BISHOP_SLICE_ENTRIES = 5248;
+#endif
 
 extern Bitboard squareBit[64];
 extern Bitboard clearMask[64];
@@ -59,12 +77,24 @@ extern Bitboard pawnFrontSpan[2][64];
 extern Bitboard squaresBetween[64][64];
 // [a][b]: the squares on the line through b and a behind a, seen from b.
 extern Bitboard squaresBeyond[64][64];
+// The masks and multipliers are set in every build; the attack tables only
+// where the slider lookups read them (builds without bit extraction), or
+// when initMagicAttacks is called.
 extern RookMagic rookMagic[64];
 extern BishopMagic bishopMagic[64];
+#if defined(__BMI2__)
+extern SliderSlice rookSlice[64];
+extern SliderSlice bishopSlice[64];
+#endif
 // [colour][castling rights][back-rank occupancy byte]: king destinations.
 extern Bitboard castlingTargets[2][16][256];
 
 int32_t initBitboardModule();
+
+// Fills the attack tables of rookMagic and bishopMagic (after the masks
+// exist); initBitboardModule calls it in builds that look slider attacks up
+// by magic multiplication.
+void initMagicAttacks();
 
 // ---------------------------------------------------------------- operations
 
@@ -167,17 +197,57 @@ inline Bitboard getKnightAttacks(int32_t square) {
     return emptyBoardAttacks[KNIGHT][square];
 }
 
-// Slider attacks: in each direction up to and including the first occupied
-// square, whatever its colour.
-inline Bitboard getRookAttacks(int32_t square, Bitboard occupancy) {
+// Slider attacks by magic multiplication: the occupied squares of the mask,
+// times the square's multiplier, give the table index in the product's top
+// bits.
+inline Bitboard getRookAttacksByMagic(int32_t square, Bitboard occupancy) {
     const RookMagic* m = &rookMagic[square];
     return m->attacks[((occupancy & m->mask) * m->multiplier) >> ROOK_MAGIC_SHIFT];
 }
 
-inline Bitboard getBishopAttacks(int32_t square, Bitboard occupancy) {
+inline Bitboard getBishopAttacksByMagic(int32_t square, Bitboard occupancy) {
     const BishopMagic* m = &bishopMagic[square];
     return m->attacks[((occupancy & m->mask) * m->multiplier) >> BISHOP_MAGIC_SHIFT];
 }
+
+#if defined(__BMI2__)
+// The index of an occupancy in a slice: its mask squares gathered into the
+// low bits. The 32-bit build gathers each half with one 32-bit extraction
+// and puts the high half's bits above the low half's.
+inline uint32_t getSliceIndex(const SliderSlice* slice, Bitboard occupancy) {
+#if defined(__x86_64__)
+    return (uint32_t)_pext_u64(occupancy, slice->mask);
+#else
+    uint32_t lowMask = lowHalf(slice->mask);
+    return _pext_u32(lowHalf(occupancy), lowMask) |
+           _pext_u32(highHalf(occupancy), highHalf(slice->mask)) << __builtin_popcount(lowMask);
+#endif
+}
+#endif
+
+// Slider attacks: in each direction up to and including the first occupied
+// square, whatever its colour. With bit extraction the compact slices serve
+// (842 KB against the magic tables' 2.3 MB: small enough to stay in a
+// core's second-level cache); otherwise the magic tables.
+#if defined(__BMI2__)
+inline Bitboard getRookAttacks(int32_t square, Bitboard occupancy) {
+    const SliderSlice* slice = &rookSlice[square];
+    return slice->attacks[getSliceIndex(slice, occupancy)];
+}
+
+inline Bitboard getBishopAttacks(int32_t square, Bitboard occupancy) {
+    const SliderSlice* slice = &bishopSlice[square];
+    return slice->attacks[getSliceIndex(slice, occupancy)];
+}
+#else
+inline Bitboard getRookAttacks(int32_t square, Bitboard occupancy) {
+    return getRookAttacksByMagic(square, occupancy);
+}
+
+inline Bitboard getBishopAttacks(int32_t square, Bitboard occupancy) {
+    return getBishopAttacksByMagic(square, occupancy);
+}
+#endif
 
 inline Bitboard getQueenAttacks(int32_t square, Bitboard occupancy) {
     return getRookAttacks(square, occupancy) | getBishopAttacks(square, occupancy);

@@ -190,24 +190,22 @@ TEST_F(BitboardTest, SliderLookups) {
     EXPECT_EQ(getQueenAttacks(H8, squares({H7, G8, G7})), squares({H7, G8, G7}));
 }
 
+using SliderLookup = Bitboard (*)(int32_t square, Bitboard occupancy);
+
 // Every subset of every mask, and random full-board occupancies, must give
 // the attack set of a plain ray walk.
-TEST_F(BitboardTest, MagicLookupsMatchRayWalk) {
+void expectSliderLookupsMatchRayWalk(SliderLookup rookLookup, SliderLookup bishopLookup) {
     for (int32_t s = 0; s < 64; s++) {
-        EXPECT_GE(countBits(rookMagic[s].mask), 10);
-        EXPECT_LE(countBits(rookMagic[s].mask), 12);
-        EXPECT_GE(countBits(bishopMagic[s].mask), 5);
-        EXPECT_LE(countBits(bishopMagic[s].mask), 9);
         // Carry-rippler enumeration of all subsets of the mask.
         Bitboard mask = rookMagic[s].mask, subset = 0;
         do {
-            ASSERT_EQ(getRookAttacks(s, subset), rayWalk(s, subset, rookDirections)) << s;
+            ASSERT_EQ(rookLookup(s, subset), rayWalk(s, subset, rookDirections)) << s;
             subset = (subset - mask) & mask;
         } while (subset);
         mask = bishopMagic[s].mask;
         subset = 0;
         do {
-            ASSERT_EQ(getBishopAttacks(s, subset), rayWalk(s, subset, bishopDirections)) << s;
+            ASSERT_EQ(bishopLookup(s, subset), rayWalk(s, subset, bishopDirections)) << s;
             subset = (subset - mask) & mask;
         } while (subset);
     }
@@ -218,11 +216,58 @@ TEST_F(BitboardTest, MagicLookupsMatchRayWalk) {
             Bitboard occupancy = nextRandom(&state);
             if (i % 3 == 0) occupancy &= nextRandom(&state);
             if (i % 3 == 1) occupancy |= nextRandom(&state);
-            ASSERT_EQ(getRookAttacks(s, occupancy), rayWalk(s, occupancy, rookDirections)) << s;
-            ASSERT_EQ(getBishopAttacks(s, occupancy), rayWalk(s, occupancy, bishopDirections)) << s;
+            ASSERT_EQ(rookLookup(s, occupancy), rayWalk(s, occupancy, rookDirections)) << s;
+            ASSERT_EQ(bishopLookup(s, occupancy), rayWalk(s, occupancy, bishopDirections)) << s;
         }
     }
 }
+
+TEST_F(BitboardTest, MagicMasks) {
+    for (int32_t s = 0; s < 64; s++) {
+        EXPECT_GE(countBits(rookMagic[s].mask), 10);
+        EXPECT_LE(countBits(rookMagic[s].mask), 12);
+        EXPECT_GE(countBits(bishopMagic[s].mask), 5);
+        EXPECT_LE(countBits(bishopMagic[s].mask), 9);
+        EXPECT_EQ(rookMagic[s].mask & ~emptyBoardAttacks[ROOK][s], 0u) << s;
+        EXPECT_EQ(bishopMagic[s].mask & ~emptyBoardAttacks[BISHOP][s], 0u) << s;
+    }
+    EXPECT_EQ(rookMagic[A1].mask, (rankMask[0] | fileMask[0]) & ~squares({A1, H1, A8}));
+    EXPECT_EQ(rookMagic[D4].mask, squares({B4, C4, E4, F4, G4, D2, D3, D5, D6, D7}));
+    EXPECT_EQ(bishopMagic[D4].mask, squares({B2, C3, E5, F6, G7, C5, B6, E3, F2}));
+}
+
+// The lookups that the program uses: bit extraction where the instruction
+// set has it, the magic tables otherwise.
+TEST_F(BitboardTest, SliderLookupsMatchRayWalk) {
+    expectSliderLookupsMatchRayWalk(getRookAttacks, getBishopAttacks);
+}
+
+// The magic tables read directly, so that they stay covered where the
+// program does not use them (and the set-up does not fill them).
+TEST_F(BitboardTest, MagicLookupsMatchRayWalk) {
+    initMagicAttacks();
+    expectSliderLookupsMatchRayWalk(getRookAttacksByMagic, getBishopAttacksByMagic);
+}
+
+#if defined(__BMI2__)
+// The slices lie one after the other in the shared table, rooks first, each
+// of 2^(mask squares) entries, over the magic masks.
+TEST_F(BitboardTest, SlicesTileTheSharedTable) {
+    const Bitboard* next = rookSlice[0].attacks;
+    for (int32_t s = 0; s < 64; s++) {
+        EXPECT_EQ(rookSlice[s].mask, rookMagic[s].mask) << s;
+        EXPECT_EQ(rookSlice[s].attacks, next) << s;
+        next += (size_t)1 << countBits(rookSlice[s].mask);
+    }
+    EXPECT_EQ(next - rookSlice[0].attacks, ROOK_SLICE_ENTRIES);
+    for (int32_t s = 0; s < 64; s++) {
+        EXPECT_EQ(bishopSlice[s].mask, bishopMagic[s].mask) << s;
+        EXPECT_EQ(bishopSlice[s].attacks, next) << s;
+        next += (size_t)1 << countBits(bishopSlice[s].mask);
+    }
+    EXPECT_EQ(next - rookSlice[0].attacks, ROOK_SLICE_ENTRIES + BISHOP_SLICE_ENTRIES);
+}
+#endif
 
 TEST_F(BitboardTest, LineGeometry) {
     struct Case {
