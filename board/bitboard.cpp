@@ -32,7 +32,7 @@ Bitboard squaresBetween[64][64];
 Bitboard squaresBeyond[64][64];
 RookMagic rookMagic[64];
 BishopMagic bishopMagic[64];
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
 SliderSlice rookSlice[64];
 SliderSlice bishopSlice[64];
 alignas(64) static Bitboard sliceAttacks[ROOK_SLICE_ENTRIES + BISHOP_SLICE_ENTRIES];
@@ -380,7 +380,7 @@ void initMagicAttacks() {
     }
 }
 
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
 // Lays the square's slice out at next, over every subset of the mask (the
 // carry-rippler walk); returns the first entry after it.
 static Bitboard* fillSlice(SliderSlice* slice, Bitboard mask, Bitboard* next, int32_t square,
@@ -422,7 +422,7 @@ int32_t initBitboardModule() {
     initPawnSpans();
     initSquareLists();
     initMagicMasks();
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
     initSliderSlices();
 #else
     initMagicAttacks();

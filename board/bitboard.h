@@ -6,7 +6,12 @@
 
 #include "corvane.h"
 
-#if defined(__BMI2__)
+// Slider attacks come from compact tables indexed by bit extraction where
+// the build's instruction set has it, except for processors whose bit
+// extraction is slow microcode (AMD before Zen 3): there, and in portable
+// builds, the magic tables serve.
+#if defined(__BMI2__) && !defined(__znver1__) && !defined(__znver2__) && !defined(__bdver4__)
+#define CORVANE_SLIDER_SLICES 1
 #include <immintrin.h>
 #endif
 
@@ -34,7 +39,7 @@ struct BishopMagic {
 constexpr int32_t ROOK_MAGIC_SHIFT = 52;
 constexpr int32_t BISHOP_MAGIC_SHIFT = 55;
 
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
 // One slider's attack sets on one square in bit-extraction order: entry n is
 // the attack set under an occupancy whose mask squares, taken from the
 // lowest up, are the bits of n. The slices of all squares, rooks first, lie
@@ -82,7 +87,7 @@ extern Bitboard squaresBeyond[64][64];
 // when initMagicAttacks is called.
 extern RookMagic rookMagic[64];
 extern BishopMagic bishopMagic[64];
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
 extern SliderSlice rookSlice[64];
 extern SliderSlice bishopSlice[64];
 #endif
@@ -210,7 +215,7 @@ inline Bitboard getBishopAttacksByMagic(int32_t square, Bitboard occupancy) {
     return m->attacks[((occupancy & m->mask) * m->multiplier) >> BISHOP_MAGIC_SHIFT];
 }
 
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
 // The index of an occupancy in a slice: its mask squares gathered into the
 // low bits. The 32-bit build gathers each half with one 32-bit extraction
 // and puts the high half's bits above the low half's.
@@ -229,7 +234,7 @@ inline uint32_t getSliceIndex(const SliderSlice* slice, Bitboard occupancy) {
 // square, whatever its colour. With bit extraction the compact slices serve
 // (842 KB against the magic tables' 2.3 MB: small enough to stay in a
 // core's second-level cache); otherwise the magic tables.
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
 inline Bitboard getRookAttacks(int32_t square, Bitboard occupancy) {
     const SliderSlice* slice = &rookSlice[square];
     return slice->attacks[getSliceIndex(slice, occupancy)];

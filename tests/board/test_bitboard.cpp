@@ -249,7 +249,7 @@ TEST_F(BitboardTest, MagicLookupsMatchRayWalk) {
     expectSliderLookupsMatchRayWalk(getRookAttacksByMagic, getBishopAttacksByMagic);
 }
 
-#if defined(__BMI2__)
+#if defined(CORVANE_SLIDER_SLICES)
 // The slices lie one after the other in the shared table, rooks first, each
 // of 2^(mask squares) entries, over the magic masks.
 TEST_F(BitboardTest, SlicesTileTheSharedTable) {
