@@ -6,7 +6,7 @@
 // rank-wise, so a position and its colour-mirrored twin score alike.
 #include "engine/pieces.h"
 
-#include <initializer_list>
+#include <cstddef>
 
 #include "board/bitboard.h"
 #include "board/position.h"
@@ -22,12 +22,6 @@ constexpr uint32_t codeBits(int32_t type) {
 
 template <int32_t C> constexpr int32_t relativeSquare(int32_t square) {
     return C == WHITE ? square : square ^ 56;
-}
-
-template <int32_t C> constexpr Bitboard relativeSquareSet(std::initializer_list<int32_t> squares) {
-    Bitboard set = 0;
-    for (int32_t square : squares) set |= 1ULL << relativeSquare<C>(square);
-    return set;
 }
 
 template <int32_t C> inline Bitboard own(const Position* position, int32_t type) {
@@ -226,40 +220,51 @@ template <int32_t C> inline void evaluateBishop(const Position* position, Evalua
     if (targets != 0) addBonus(state, C, multiplyPacked(packScore(0, 2), countBits(targets)));
 }
 
-template <int32_t C> void evaluateBishopTraps(const Position* position, EvaluationState* state) {
-    struct Pattern {
-        int32_t bishop, pawn, blocker;   // blocker: any man there, or NO_SQUARE
-    };
-    // A bishop shut in by an enemy pawn near the enemy corner.
-    static const Pattern cornered[4] = {{A7, B6, NO_SQUARE}, {B8, C7, NO_SQUARE}, {H7, G6, NO_SQUARE},
-                                        {G8, F7, NO_SQUARE}};
-    static const Pattern edged[2] = {{A6, B5, NO_SQUARE}, {H6, G5, NO_SQUARE}};
-    // A bishop at home behind an own pawn that a man blocks.
-    static const Pattern blocked[2] = {{C1, D2, D3}, {F1, E2, E3}};
-    struct Group {
-        const Pattern* patterns;
-        int32_t count;
-        int32_t pawnColor;
-        int32_t penalty;
-    };
-    // Most positions have no bishop on any of the pattern squares.
-    constexpr Bitboard patternSquares = relativeSquareSet<C>({A7, B8, H7, G8, A6, H6, C1, F1});
-    if ((own<C>(position, BISHOP) & patternSquares) == 0) return;
-    static const Group groups[3] = {{cornered, 4, 1 - C, packScore(125, 125)},
-                                    {edged, 2, 1 - C, packScore(62, 62)},
-                                    {blocked, 2, C, packScore(50, 50)}};
-    for (const Group& group : groups) {
-        for (int32_t i = 0; i < group.count; i++) {
-            const Pattern& p = group.patterns[i];
-            bool found = position->piece[relativeSquare<C>(p.bishop)] == BISHOP + C &&
-                         position->piece[relativeSquare<C>(p.pawn)] == PAWN + group.pawnColor &&
-                         (p.blocker == NO_SQUARE || position->piece[relativeSquare<C>(p.blocker)] != NO_PIECE);
-            if (found) {
-                addPenalty(state, C, group.penalty);
-                break;
-            }
+// The patterns of trapped bishops (white's view): a bishop, a pawn next to
+// it, and a square that any man blocks (or NO_SQUARE).
+struct TrapPattern {
+    int32_t bishop, pawn, blocker;
+};
+// A bishop shut in by an enemy pawn near the enemy corner.
+constexpr TrapPattern corneredBishops[4] = {{A7, B6, NO_SQUARE}, {B8, C7, NO_SQUARE}, {H7, G6, NO_SQUARE},
+                                            {G8, F7, NO_SQUARE}};
+constexpr TrapPattern edgedBishops[2] = {{A6, B5, NO_SQUARE}, {H6, G5, NO_SQUARE}};
+// A bishop at home behind an own pawn that a man blocks.
+constexpr TrapPattern blockedBishops[2] = {{C1, D2, D3}, {F1, E2, E3}};
+
+template <int32_t C, size_t N> constexpr Bitboard getTrapBishopSquares(const TrapPattern (&patterns)[N]) {
+    Bitboard set = 0;
+    for (const TrapPattern& p : patterns) set |= 1ULL << relativeSquare<C>(p.bishop);
+    return set;
+}
+
+// One of the bishops stands as one of the patterns has it, the pawn being of
+// pawnColor.
+template <int32_t C, const auto& Patterns> bool isBishopTrapped(const Position* position, Bitboard bishops,
+                                                               int32_t pawnColor) {
+    constexpr Bitboard bishopSquares = getTrapBishopSquares<C>(Patterns);
+    if ((bishops & bishopSquares) == 0) return false;
+    for (const TrapPattern& p : Patterns) {
+        if (testSquare(bishops, relativeSquare<C>(p.bishop)) &&
+            position->piece[relativeSquare<C>(p.pawn)] == PAWN + pawnColor &&
+            (p.blocker == NO_SQUARE || position->piece[relativeSquare<C>(p.blocker)] != NO_PIECE)) {
+            return true;
         }
     }
+    return false;
+}
+
+// Each group of patterns counts once.
+template <int32_t C> void evaluateBishopTraps(const Position* position, EvaluationState* state) {
+    const Bitboard bishops = own<C>(position, BISHOP);
+    // Most positions have no bishop on any of the pattern squares.
+    constexpr Bitboard patternSquares = getTrapBishopSquares<C>(corneredBishops) |
+                                        getTrapBishopSquares<C>(edgedBishops) |
+                                        getTrapBishopSquares<C>(blockedBishops);
+    if ((bishops & patternSquares) == 0) return;
+    if (isBishopTrapped<C, corneredBishops>(position, bishops, 1 - C)) addPenalty(state, C, packScore(125, 125));
+    if (isBishopTrapped<C, edgedBishops>(position, bishops, 1 - C)) addPenalty(state, C, packScore(62, 62));
+    if (isBishopTrapped<C, blockedBishops>(position, bishops, C)) addPenalty(state, C, packScore(50, 50));
 }
 
 // ---------------------------------------------------------------- rooks
