@@ -87,13 +87,14 @@ template <int32_t C, int32_t... Types> void addTargetBonus(const Position* posit
     ((targets & enemy<C>(position, Types) ? addBonus(state, C, threatBonus[code][Types + 1 - C]) : void()), ...);
 }
 
-// A piece on a square that enemy pawns attack loses value and counts as a
-// threat of the enemy.
-template <int32_t C> void addPawnAttackPenalty(EvaluationState* state, int32_t code, int32_t square) {
-    if (testSquare(state->pawnAttacks[1 - C], square)) {
-        addBonus(state, C, threatBonus[PAWN + 1 - C][code]);
-        state->threats[1 - C] += 1;
-    }
+// Pieces (of one code) on squares that enemy pawns attack lose value and
+// count as threats of the enemy.
+template <int32_t C> void addPawnAttackPenalty(EvaluationState* state, int32_t code, Bitboard men) {
+    const Bitboard attacked = men & state->pawnAttacks[1 - C];
+    if (attacked == 0) return;
+    const int32_t count = countBits(attacked);
+    addBonus(state, C, multiplyPacked(threatBonus[PAWN + 1 - C][code], count));
+    state->threats[1 - C] += count;
 }
 
 template <int32_t C> void addKingAttack(EvaluationState* state, const EnemySets& sets, Bitboard attacks,
@@ -152,14 +153,12 @@ template <int32_t C> Bitboard getMinorMobility(const EvaluationState* state, con
 }
 
 // Targets (enemy rooks and queens, and undefended pawns and men of the other
-// minor type), the attack by an enemy pawn, threats on rooks and queens, and
-// the king attack of a knight or bishop.
+// minor type), threats on rooks and queens, and the king attack of a knight
+// or bishop.
 template <int32_t C, int32_t OtherMinor> void addMinorThreats(const Position* position, EvaluationState* state,
-                                                             const EnemySets& sets, int32_t code, int32_t square,
-                                                             Bitboard attacks) {
+                                                             const EnemySets& sets, int32_t code, Bitboard attacks) {
     const Bitboard weak = (enemy<C>(position, PAWN) | enemy<C>(position, OtherMinor)) & state->undefendedMen[1 - C];
     addTargetBonus<C, ROOK, QUEEN, PAWN, OtherMinor>(position, state, code, attacks & (sets.majors | weak));
-    addPawnAttackPenalty<C>(state, code, square);
     if (attacks & sets.majors) state->threats[C] += 1;
     addKingAttack<C>(state, sets, attacks, 2);
 }
@@ -183,7 +182,7 @@ template <int32_t C> inline void evaluateKnight(const Position* position, Evalua
         }
     }
     addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
-    addMinorThreats<C, BISHOP>(position, state, sets, code, square, attacks);
+    addMinorThreats<C, BISHOP>(position, state, sets, code, attacks);
     // Against bishops that can never reach the knight's square colour.
     const Bitboard sameColour = testSquare(lightSquares, square) ? lightSquares : darkSquares;
     const Bitboard bishops = enemy<C>(position, BISHOP);
@@ -205,7 +204,7 @@ template <int32_t C> inline void evaluateBishop(const Position* position, Evalua
                                                                                    : packScore(1, 2));
     }
     addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
-    addMinorThreats<C, KNIGHT>(position, state, sets, code, square, attacks);
+    addMinorThreats<C, KNIGHT>(position, state, sets, code, attacks);
     addLineTarget<C>(position, state, code, square, attacks, BISHOP, ANY_CODE);
 
     // Own pawns on the bishop's square colour, weighed by the centre, against
@@ -330,7 +329,6 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
     const Bitboard minors = enemy<C>(position, PAWN) | enemy<C>(position, KNIGHT) | enemy<C>(position, BISHOP);
     addTargetBonus<C, QUEEN, PAWN, KNIGHT, BISHOP>(position, state, code,
                                                    plain & (queens | (minors & state->undefendedMen[O])));
-    addPawnAttackPenalty<C>(state, code, square);
     if (plain & queens) state->threats[C] += 1;
     addKingAttack<C>(state, sets, attacks, 3);
     addLineTarget<C>(position, state, code, square, plain, ROOK, ANY_CODE);
@@ -354,7 +352,6 @@ template <int32_t C> inline void evaluateQueen(const Position* position, Evaluat
     addMobility<C>(state, attacks & state->mobilityArea[C], packScore(1, 2));
     addHoleBonus<C>(state, sets, attacks, square, packScore(2, 1), false);
     addTargetBonus<C, ROOK, KNIGHT, BISHOP, PAWN, QUEEN>(position, state, code, attacks & state->undefendedMen[O]);
-    addPawnAttackPenalty<C>(state, code, square);
     addKingAttack<C>(state, sets, attacks, 5);
     addLineTarget<C>(position, state, code, square, rookLines, ROOK, codeBits(KNIGHT) | codeBits(BISHOP));
     addLineTarget<C>(position, state, code, square, bishopLines, BISHOP, codeBits(KING) | codeBits(ROOK));
@@ -365,18 +362,28 @@ template <int32_t C> inline void evaluateQueen(const Position* position, Evaluat
 
 // ---------------------------------------------------------------- all pieces
 
+// The men of one type (Type) in the set: first the terms that count them all
+// at once, then each man, highest square first. Always inline: the calls for
+// one man would otherwise keep it out of line in the whole evaluation too.
+template <int32_t C, int32_t Type>
+[[gnu::always_inline]] inline void evaluateMen(const Position* position, EvaluationState* state, const EnemySets& sets,
+                                               Bitboard men) {
+    addPawnAttackPenalty<C>(state, Type + C, men);
+    int32_t s;
+    while ((s = popHighestSquare(&men)) != NO_SQUARE) {
+        if constexpr (Type == KNIGHT) evaluateKnight<C>(position, state, sets, s);
+        if constexpr (Type == BISHOP) evaluateBishop<C>(position, state, sets, s);
+        if constexpr (Type == ROOK) evaluateRook<C>(position, state, sets, s);
+        if constexpr (Type == QUEEN) evaluateQueen<C>(position, state, sets, s);
+    }
+}
+
 template <int32_t C> void evaluatePiecesOf(const Position* position, EvaluationState* state) {
     const EnemySets sets = getEnemySets<C>(position, state);
-    Bitboard set;
-    int32_t s;
-    set = own<C>(position, KNIGHT);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateKnight<C>(position, state, sets, s);
-    set = own<C>(position, BISHOP);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateBishop<C>(position, state, sets, s);
-    set = own<C>(position, ROOK);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateRook<C>(position, state, sets, s);
-    set = own<C>(position, QUEEN);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateQueen<C>(position, state, sets, s);
+    evaluateMen<C, KNIGHT>(position, state, sets, own<C>(position, KNIGHT));
+    evaluateMen<C, BISHOP>(position, state, sets, own<C>(position, BISHOP));
+    evaluateMen<C, ROOK>(position, state, sets, own<C>(position, ROOK));
+    evaluateMen<C, QUEEN>(position, state, sets, own<C>(position, QUEEN));
     if (own<C>(position, BISHOP)) evaluateBishopTraps<C>(position, state);
 }
 
@@ -388,23 +395,23 @@ void evaluatePieces(const Position* position, EvaluationState* state) {
 }
 
 void evaluateWhiteBishop(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateBishop<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
+    evaluateMen<WHITE, BISHOP>(position, state, getEnemySets<WHITE>(position, state), squareBit[square]);
 }
 
 void evaluateWhiteKnight(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateKnight<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
+    evaluateMen<WHITE, KNIGHT>(position, state, getEnemySets<WHITE>(position, state), squareBit[square]);
 }
 
 void evaluateBlackKnight(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateKnight<BLACK>(position, state, getEnemySets<BLACK>(position, state), square);
+    evaluateMen<BLACK, KNIGHT>(position, state, getEnemySets<BLACK>(position, state), squareBit[square]);
 }
 
 void evaluateWhiteQueen(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateQueen<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
+    evaluateMen<WHITE, QUEEN>(position, state, getEnemySets<WHITE>(position, state), squareBit[square]);
 }
 
 void evaluateBlackQueen(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateQueen<BLACK>(position, state, getEnemySets<BLACK>(position, state), square);
+    evaluateMen<BLACK, QUEEN>(position, state, getEnemySets<BLACK>(position, state), squareBit[square]);
 }
 
 void evaluateWhiteBishopTraps(const Position* position, EvaluationState* state) {
