@@ -183,12 +183,17 @@ template <int32_t C> inline void evaluateKnight(const Position* position, Evalua
     }
     addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
     addMinorThreats<C, BISHOP>(position, state, sets, code, attacks);
-    // Against bishops that can never reach the knight's square colour.
-    const Bitboard sameColour = testSquare(lightSquares, square) ? lightSquares : darkSquares;
+}
+
+// Knights against enemy bishops (and no enemy knights) that can never reach
+// the knights' square colour.
+template <int32_t C> void addBishopColourBonus(const Position* position, EvaluationState* state, Bitboard knights) {
     const Bitboard bishops = enemy<C>(position, BISHOP);
-    if (enemy<C>(position, KNIGHT) == 0 && bishops != 0 && (bishops & sameColour) == 0) {
-        addBonus(state, C, packScore(2, 2));
-    }
+    if (knights == 0 || enemy<C>(position, KNIGHT) != 0 || bishops == 0) return;
+    const Bitboard unreachable =
+        (bishops & lightSquares ? 0 : lightSquares) | (bishops & darkSquares ? 0 : darkSquares);
+    const Bitboard favoured = knights & unreachable;
+    if (favoured) addBonus(state, C, multiplyPacked(packScore(2, 2), countBits(favoured)));
 }
 
 template <int32_t C> inline void evaluateBishop(const Position* position, EvaluationState* state,
@@ -369,6 +374,7 @@ template <int32_t C, int32_t Type>
 [[gnu::always_inline]] inline void evaluateMen(const Position* position, EvaluationState* state, const EnemySets& sets,
                                                Bitboard men) {
     addPawnAttackPenalty<C>(state, Type + C, men);
+    if constexpr (Type == KNIGHT) addBishopColourBonus<C>(position, state, men);
     int32_t s;
     while ((s = popHighestSquare(&men)) != NO_SQUARE) {
         if constexpr (Type == KNIGHT) evaluateKnight<C>(position, state, sets, s);
