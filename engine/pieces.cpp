@@ -139,8 +139,9 @@ template <int32_t C> void addSeventhRankBonus(const Position* position, Evaluati
     addBonus(state, C, kingRank == 7 && (supporters & seventh) ? supportedBonus : bonus);
 }
 
-template <int32_t C> void countEnemyHalf(EvaluationState* state, int32_t square) {
-    state->menInEnemyHalf[C] += relativeRank<C>(square) >= 4;
+// Rooks and queens in the other half of the board.
+template <int32_t C> void countEnemyHalf(EvaluationState* state, Bitboard men) {
+    state->menInEnemyHalf[C] += countBits(men & (C == WHITE ? blackHalf : whiteHalf));
 }
 
 // ---------------------------------------------------------------- knights and bishops
@@ -341,7 +342,6 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
     addTrappedRookPenalty<C>(position, state, square, plain);
     addSeventhRankBonus<C>(position, state, square, plain & majors, packScore(10, 30), packScore(20, 50));
     addRookInFrontOfPasser<C>(position, state, square);
-    countEnemyHalf<C>(state, square);
 }
 
 // ---------------------------------------------------------------- queens
@@ -362,7 +362,6 @@ template <int32_t C> inline void evaluateQueen(const Position* position, Evaluat
     addLineTarget<C>(position, state, code, square, bishopLines, BISHOP, codeBits(KING) | codeBits(ROOK));
     addSeventhRankBonus<C>(position, state, square, attacks & own<C>(position, ROOK), packScore(5, 25),
                            packScore(15, 40));
-    countEnemyHalf<C>(state, square);
 }
 
 // ---------------------------------------------------------------- all pieces
@@ -390,6 +389,7 @@ template <int32_t C> void evaluatePiecesOf(const Position* position, EvaluationS
     evaluateMen<C, BISHOP>(position, state, sets, own<C>(position, BISHOP));
     evaluateMen<C, ROOK>(position, state, sets, own<C>(position, ROOK));
     evaluateMen<C, QUEEN>(position, state, sets, own<C>(position, QUEEN));
+    countEnemyHalf<C>(state, own<C>(position, ROOK) | own<C>(position, QUEEN));
     if (own<C>(position, BISHOP)) evaluateBishopTraps<C>(position, state);
 }
 
@@ -414,10 +414,12 @@ void evaluateBlackKnight(const Position* position, EvaluationState* state, int32
 
 void evaluateWhiteQueen(const Position* position, EvaluationState* state, int32_t square) {
     evaluateMen<WHITE, QUEEN>(position, state, getEnemySets<WHITE>(position, state), squareBit[square]);
+    countEnemyHalf<WHITE>(state, squareBit[square]);
 }
 
 void evaluateBlackQueen(const Position* position, EvaluationState* state, int32_t square) {
     evaluateMen<BLACK, QUEEN>(position, state, getEnemySets<BLACK>(position, state), squareBit[square]);
+    countEnemyHalf<BLACK>(state, squareBit[square]);
 }
 
 void evaluateWhiteBishopTraps(const Position* position, EvaluationState* state) {
