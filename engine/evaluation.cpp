@@ -268,7 +268,7 @@ void startEvaluation(const Position* position, EvaluationState* state, PawnStruc
     state->kingDanger[WHITE] = 0;
     state->kingDanger[BLACK] = 0;
     state->kingShelterCache = kingShelterCache;
-    prefetchKingShelterEntries(position, kingShelterCache);
+    prefetchKingShelterEntries(position, state);
     loadPawnStructure(position, state, pawnCache);
 }
 

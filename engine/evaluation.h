@@ -102,6 +102,7 @@ struct EvaluationState {
     int32_t pawnWeightDark[2];
     uint8_t kingSafetyActive[2];
     KingShelterEntry* kingShelterCache;
+    uint64_t kingShelterKeys[2];  // the kings' cache keys, worked out with the cache pointer
     int32_t score;                // packed, white's point of view
     int32_t kingDanger[2];        // largest single threat charged against each colour
 };
@@ -204,8 +205,9 @@ int32_t evaluatePosition(Position* position, EvaluationState* state,
 
 // The steps of evaluatePosition, in their order; each adds its terms to
 // state->score (white's point of view), so a caller can stop after any step.
-// 1: score and kingDanger cleared, the cache pointer stored, the pawn
-// structure from the pawn cache (or computed and stored).
+// 1: score and kingDanger cleared, the cache pointer and the kings' cache
+// keys stored, the pawn structure from the pawn cache (or computed and
+// stored).
 void startEvaluation(const Position* position, EvaluationState* state,
                      PawnStructureEntry* pawnCache, KingShelterEntry* kingShelterCache);
 // 2: a king-and-pawn ending that the bitbase reports drawn.

@@ -110,8 +110,8 @@ template <int32_t C> __attribute__((noinline)) int32_t storeKingShelterEntry(con
     return value;
 }
 
-template <int32_t C> int32_t getKingShelterEntryOf(const Position* position, KingShelterEntry* cache) {
-    const uint64_t key = getKingShelterKeyOf<C>(position);
+template <int32_t C> int32_t getKingShelterEntryOf(const Position* position, KingShelterEntry* cache,
+                                                  uint64_t key) {
     KingShelterEntry* entry = &cache[key & (KING_SHELTER_CACHE_SIZE - 1)];
     if (key != 0 && entry->key == key) return entry->value;
     return storeKingShelterEntry<C>(position, entry, key);
@@ -123,15 +123,16 @@ uint64_t getKingShelterKey(const Position* position, int32_t color) {
     return color == WHITE ? getKingShelterKeyOf<WHITE>(position) : getKingShelterKeyOf<BLACK>(position);
 }
 
-void prefetchKingShelterEntries(const Position* position, const KingShelterEntry* cache) {
+void prefetchKingShelterEntries(const Position* position, EvaluationState* state) {
     for (int32_t c = WHITE; c <= BLACK; c++) {
-        __builtin_prefetch(&cache[getKingShelterKey(position, c) & (KING_SHELTER_CACHE_SIZE - 1)]);
+        state->kingShelterKeys[c] = getKingShelterKey(position, c);
+        __builtin_prefetch(&state->kingShelterCache[state->kingShelterKeys[c] & (KING_SHELTER_CACHE_SIZE - 1)]);
     }
 }
 
 int32_t getKingShelterEntry(const Position* position, int32_t color, KingShelterEntry* cache) {
-    return color == WHITE ? getKingShelterEntryOf<WHITE>(position, cache)
-                          : getKingShelterEntryOf<BLACK>(position, cache);
+    return color == WHITE ? getKingShelterEntryOf<WHITE>(position, cache, getKingShelterKeyOf<WHITE>(position))
+                          : getKingShelterEntryOf<BLACK>(position, cache, getKingShelterKeyOf<BLACK>(position));
 }
 
 // ---------------------------------------------------------------- danger
@@ -173,7 +174,8 @@ template <int32_t C> __attribute__((noinline)) int32_t getAttackIndex(const Posi
 template <int32_t C> int32_t getKingDangerOf(const Position* position, EvaluationState* state) {
     constexpr int32_t O = 1 - C;
     const int32_t king = position->kingSquare[C];
-    const int32_t base = 2 * getKingShelterEntryOf<C>(position, state->kingShelterCache) / 3;
+    const int32_t base =
+        2 * getKingShelterEntryOf<C>(position, state->kingShelterCache, state->kingShelterKeys[C]) / 3;
     int32_t index = 0;
     // The attackers are counted only where they can matter.
     if (state->kingSafetyActive[C] && state->kingZoneHits[O] > 0) {

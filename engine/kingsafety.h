@@ -32,9 +32,10 @@ void resetKingShelterCache(KingShelterEntry* cache);
 int32_t getKingShelterValue(const Position* position, int32_t square, int32_t color);
 // The cache key: pawns, the king's square and the colour's castling rights.
 uint64_t getKingShelterKey(const Position* position, int32_t color);
-// Starts loading the entries of both kings into the processor cache, so
-// that the reads in king safety, late in the evaluation, find them there.
-void prefetchKingShelterEntries(const Position* position, const KingShelterEntry* cache);
+// Works out both kings' cache keys into the record and starts loading their
+// entries of the record's cache into the processor cache, so that the reads
+// in king safety, late in the evaluation, find them there.
+void prefetchKingShelterEntries(const Position* position, EvaluationState* state);
 // The shelter of the colour's king averaged with its best castled shelter,
 // through the cache.
 int32_t getKingShelterEntry(const Position* position, int32_t color, KingShelterEntry* cache);

@@ -6,7 +6,7 @@
 // rank-wise, so a position and its colour-mirrored twin score alike.
 #include "engine/pieces.h"
 
-#include <initializer_list>
+#include <cstddef>
 
 #include "board/bitboard.h"
 #include "board/position.h"
@@ -22,12 +22,6 @@ constexpr uint32_t codeBits(int32_t type) {
 
 template <int32_t C> constexpr int32_t relativeSquare(int32_t square) {
     return C == WHITE ? square : square ^ 56;
-}
-
-template <int32_t C> constexpr Bitboard relativeSquareSet(std::initializer_list<int32_t> squares) {
-    Bitboard set = 0;
-    for (int32_t square : squares) set |= 1ULL << relativeSquare<C>(square);
-    return set;
 }
 
 template <int32_t C> inline Bitboard own(const Position* position, int32_t type) {
@@ -93,13 +87,14 @@ template <int32_t C, int32_t... Types> void addTargetBonus(const Position* posit
     ((targets & enemy<C>(position, Types) ? addBonus(state, C, threatBonus[code][Types + 1 - C]) : void()), ...);
 }
 
-// A piece on a square that enemy pawns attack loses value and counts as a
-// threat of the enemy.
-template <int32_t C> void addPawnAttackPenalty(EvaluationState* state, int32_t code, int32_t square) {
-    if (testSquare(state->pawnAttacks[1 - C], square)) {
-        addBonus(state, C, threatBonus[PAWN + 1 - C][code]);
-        state->threats[1 - C] += 1;
-    }
+// Pieces (of one code) on squares that enemy pawns attack lose value and
+// count as threats of the enemy.
+template <int32_t C> void addPawnAttackPenalty(EvaluationState* state, int32_t code, Bitboard men) {
+    const Bitboard attacked = men & state->pawnAttacks[1 - C];
+    if (attacked == 0) return;
+    const int32_t count = countBits(attacked);
+    addBonus(state, C, multiplyPacked(threatBonus[PAWN + 1 - C][code], count));
+    state->threats[1 - C] += count;
 }
 
 template <int32_t C> void addKingAttack(EvaluationState* state, const EnemySets& sets, Bitboard attacks,
@@ -144,8 +139,9 @@ template <int32_t C> void addSeventhRankBonus(const Position* position, Evaluati
     addBonus(state, C, kingRank == 7 && (supporters & seventh) ? supportedBonus : bonus);
 }
 
-template <int32_t C> void countEnemyHalf(EvaluationState* state, int32_t square) {
-    state->menInEnemyHalf[C] += relativeRank<C>(square) >= 4;
+// Rooks and queens in the other half of the board.
+template <int32_t C> void countEnemyHalf(EvaluationState* state, Bitboard men) {
+    state->menInEnemyHalf[C] += countBits(men & (C == WHITE ? blackHalf : whiteHalf));
 }
 
 // ---------------------------------------------------------------- knights and bishops
@@ -158,14 +154,12 @@ template <int32_t C> Bitboard getMinorMobility(const EvaluationState* state, con
 }
 
 // Targets (enemy rooks and queens, and undefended pawns and men of the other
-// minor type), the attack by an enemy pawn, threats on rooks and queens, and
-// the king attack of a knight or bishop.
+// minor type), threats on rooks and queens, and the king attack of a knight
+// or bishop.
 template <int32_t C, int32_t OtherMinor> void addMinorThreats(const Position* position, EvaluationState* state,
-                                                             const EnemySets& sets, int32_t code, int32_t square,
-                                                             Bitboard attacks) {
+                                                             const EnemySets& sets, int32_t code, Bitboard attacks) {
     const Bitboard weak = (enemy<C>(position, PAWN) | enemy<C>(position, OtherMinor)) & state->undefendedMen[1 - C];
     addTargetBonus<C, ROOK, QUEEN, PAWN, OtherMinor>(position, state, code, attacks & (sets.majors | weak));
-    addPawnAttackPenalty<C>(state, code, square);
     if (attacks & sets.majors) state->threats[C] += 1;
     addKingAttack<C>(state, sets, attacks, 2);
 }
@@ -189,13 +183,18 @@ template <int32_t C> inline void evaluateKnight(const Position* position, Evalua
         }
     }
     addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
-    addMinorThreats<C, BISHOP>(position, state, sets, code, square, attacks);
-    // Against bishops that can never reach the knight's square colour.
-    const Bitboard sameColour = testSquare(lightSquares, square) ? lightSquares : darkSquares;
+    addMinorThreats<C, BISHOP>(position, state, sets, code, attacks);
+}
+
+// Knights against enemy bishops (and no enemy knights) that can never reach
+// the knights' square colour.
+template <int32_t C> void addBishopColourBonus(const Position* position, EvaluationState* state, Bitboard knights) {
     const Bitboard bishops = enemy<C>(position, BISHOP);
-    if (enemy<C>(position, KNIGHT) == 0 && bishops != 0 && (bishops & sameColour) == 0) {
-        addBonus(state, C, packScore(2, 2));
-    }
+    if (knights == 0 || enemy<C>(position, KNIGHT) != 0 || bishops == 0) return;
+    const Bitboard unreachable =
+        (bishops & lightSquares ? 0 : lightSquares) | (bishops & darkSquares ? 0 : darkSquares);
+    const Bitboard favoured = knights & unreachable;
+    if (favoured) addBonus(state, C, multiplyPacked(packScore(2, 2), countBits(favoured)));
 }
 
 template <int32_t C> inline void evaluateBishop(const Position* position, EvaluationState* state,
@@ -211,7 +210,7 @@ template <int32_t C> inline void evaluateBishop(const Position* position, Evalua
                                                                                    : packScore(1, 2));
     }
     addHoleBonus<C>(state, sets, attacks, square, packScore(2, 2), true);
-    addMinorThreats<C, KNIGHT>(position, state, sets, code, square, attacks);
+    addMinorThreats<C, KNIGHT>(position, state, sets, code, attacks);
     addLineTarget<C>(position, state, code, square, attacks, BISHOP, ANY_CODE);
 
     // Own pawns on the bishop's square colour, weighed by the centre, against
@@ -226,40 +225,51 @@ template <int32_t C> inline void evaluateBishop(const Position* position, Evalua
     if (targets != 0) addBonus(state, C, multiplyPacked(packScore(0, 2), countBits(targets)));
 }
 
-template <int32_t C> void evaluateBishopTraps(const Position* position, EvaluationState* state) {
-    struct Pattern {
-        int32_t bishop, pawn, blocker;   // blocker: any man there, or NO_SQUARE
-    };
-    // A bishop shut in by an enemy pawn near the enemy corner.
-    static const Pattern cornered[4] = {{A7, B6, NO_SQUARE}, {B8, C7, NO_SQUARE}, {H7, G6, NO_SQUARE},
-                                        {G8, F7, NO_SQUARE}};
-    static const Pattern edged[2] = {{A6, B5, NO_SQUARE}, {H6, G5, NO_SQUARE}};
-    // A bishop at home behind an own pawn that a man blocks.
-    static const Pattern blocked[2] = {{C1, D2, D3}, {F1, E2, E3}};
-    struct Group {
-        const Pattern* patterns;
-        int32_t count;
-        int32_t pawnColor;
-        int32_t penalty;
-    };
-    // Most positions have no bishop on any of the pattern squares.
-    constexpr Bitboard patternSquares = relativeSquareSet<C>({A7, B8, H7, G8, A6, H6, C1, F1});
-    if ((own<C>(position, BISHOP) & patternSquares) == 0) return;
-    static const Group groups[3] = {{cornered, 4, 1 - C, packScore(125, 125)},
-                                    {edged, 2, 1 - C, packScore(62, 62)},
-                                    {blocked, 2, C, packScore(50, 50)}};
-    for (const Group& group : groups) {
-        for (int32_t i = 0; i < group.count; i++) {
-            const Pattern& p = group.patterns[i];
-            bool found = position->piece[relativeSquare<C>(p.bishop)] == BISHOP + C &&
-                         position->piece[relativeSquare<C>(p.pawn)] == PAWN + group.pawnColor &&
-                         (p.blocker == NO_SQUARE || position->piece[relativeSquare<C>(p.blocker)] != NO_PIECE);
-            if (found) {
-                addPenalty(state, C, group.penalty);
-                break;
-            }
+// The patterns of trapped bishops (white's view): a bishop, a pawn next to
+// it, and a square that any man blocks (or NO_SQUARE).
+struct TrapPattern {
+    int32_t bishop, pawn, blocker;
+};
+// A bishop shut in by an enemy pawn near the enemy corner.
+constexpr TrapPattern corneredBishops[4] = {{A7, B6, NO_SQUARE}, {B8, C7, NO_SQUARE}, {H7, G6, NO_SQUARE},
+                                            {G8, F7, NO_SQUARE}};
+constexpr TrapPattern edgedBishops[2] = {{A6, B5, NO_SQUARE}, {H6, G5, NO_SQUARE}};
+// A bishop at home behind an own pawn that a man blocks.
+constexpr TrapPattern blockedBishops[2] = {{C1, D2, D3}, {F1, E2, E3}};
+
+template <int32_t C, size_t N> constexpr Bitboard getTrapBishopSquares(const TrapPattern (&patterns)[N]) {
+    Bitboard set = 0;
+    for (const TrapPattern& p : patterns) set |= 1ULL << relativeSquare<C>(p.bishop);
+    return set;
+}
+
+// One of the bishops stands as one of the patterns has it, the pawn being of
+// pawnColor.
+template <int32_t C, const auto& Patterns> bool isBishopTrapped(const Position* position, Bitboard bishops,
+                                                               int32_t pawnColor) {
+    constexpr Bitboard bishopSquares = getTrapBishopSquares<C>(Patterns);
+    if ((bishops & bishopSquares) == 0) return false;
+    for (const TrapPattern& p : Patterns) {
+        if (testSquare(bishops, relativeSquare<C>(p.bishop)) &&
+            position->piece[relativeSquare<C>(p.pawn)] == PAWN + pawnColor &&
+            (p.blocker == NO_SQUARE || position->piece[relativeSquare<C>(p.blocker)] != NO_PIECE)) {
+            return true;
         }
     }
+    return false;
+}
+
+// Each group of patterns counts once.
+template <int32_t C> void evaluateBishopTraps(const Position* position, EvaluationState* state) {
+    const Bitboard bishops = own<C>(position, BISHOP);
+    // Most positions have no bishop on any of the pattern squares.
+    constexpr Bitboard patternSquares = getTrapBishopSquares<C>(corneredBishops) |
+                                        getTrapBishopSquares<C>(edgedBishops) |
+                                        getTrapBishopSquares<C>(blockedBishops);
+    if ((bishops & patternSquares) == 0) return;
+    if (isBishopTrapped<C, corneredBishops>(position, bishops, 1 - C)) addPenalty(state, C, packScore(125, 125));
+    if (isBishopTrapped<C, edgedBishops>(position, bishops, 1 - C)) addPenalty(state, C, packScore(62, 62));
+    if (isBishopTrapped<C, blockedBishops>(position, bishops, C)) addPenalty(state, C, packScore(50, 50));
 }
 
 // ---------------------------------------------------------------- rooks
@@ -325,7 +335,6 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
     const Bitboard minors = enemy<C>(position, PAWN) | enemy<C>(position, KNIGHT) | enemy<C>(position, BISHOP);
     addTargetBonus<C, QUEEN, PAWN, KNIGHT, BISHOP>(position, state, code,
                                                    plain & (queens | (minors & state->undefendedMen[O])));
-    addPawnAttackPenalty<C>(state, code, square);
     if (plain & queens) state->threats[C] += 1;
     addKingAttack<C>(state, sets, attacks, 3);
     addLineTarget<C>(position, state, code, square, plain, ROOK, ANY_CODE);
@@ -333,7 +342,6 @@ template <int32_t C> void evaluateRook(const Position* position, EvaluationState
     addTrappedRookPenalty<C>(position, state, square, plain);
     addSeventhRankBonus<C>(position, state, square, plain & majors, packScore(10, 30), packScore(20, 50));
     addRookInFrontOfPasser<C>(position, state, square);
-    countEnemyHalf<C>(state, square);
 }
 
 // ---------------------------------------------------------------- queens
@@ -349,29 +357,39 @@ template <int32_t C> inline void evaluateQueen(const Position* position, Evaluat
     addMobility<C>(state, attacks & state->mobilityArea[C], packScore(1, 2));
     addHoleBonus<C>(state, sets, attacks, square, packScore(2, 1), false);
     addTargetBonus<C, ROOK, KNIGHT, BISHOP, PAWN, QUEEN>(position, state, code, attacks & state->undefendedMen[O]);
-    addPawnAttackPenalty<C>(state, code, square);
     addKingAttack<C>(state, sets, attacks, 5);
     addLineTarget<C>(position, state, code, square, rookLines, ROOK, codeBits(KNIGHT) | codeBits(BISHOP));
     addLineTarget<C>(position, state, code, square, bishopLines, BISHOP, codeBits(KING) | codeBits(ROOK));
     addSeventhRankBonus<C>(position, state, square, attacks & own<C>(position, ROOK), packScore(5, 25),
                            packScore(15, 40));
-    countEnemyHalf<C>(state, square);
 }
 
 // ---------------------------------------------------------------- all pieces
 
+// The men of one type (Type) in the set: first the terms that count them all
+// at once, then each man, highest square first. Always inline: the calls for
+// one man would otherwise keep it out of line in the whole evaluation too.
+template <int32_t C, int32_t Type>
+[[gnu::always_inline]] inline void evaluateMen(const Position* position, EvaluationState* state, const EnemySets& sets,
+                                               Bitboard men) {
+    addPawnAttackPenalty<C>(state, Type + C, men);
+    if constexpr (Type == KNIGHT) addBishopColourBonus<C>(position, state, men);
+    int32_t s;
+    while ((s = popHighestSquare(&men)) != NO_SQUARE) {
+        if constexpr (Type == KNIGHT) evaluateKnight<C>(position, state, sets, s);
+        if constexpr (Type == BISHOP) evaluateBishop<C>(position, state, sets, s);
+        if constexpr (Type == ROOK) evaluateRook<C>(position, state, sets, s);
+        if constexpr (Type == QUEEN) evaluateQueen<C>(position, state, sets, s);
+    }
+}
+
 template <int32_t C> void evaluatePiecesOf(const Position* position, EvaluationState* state) {
     const EnemySets sets = getEnemySets<C>(position, state);
-    Bitboard set;
-    int32_t s;
-    set = own<C>(position, KNIGHT);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateKnight<C>(position, state, sets, s);
-    set = own<C>(position, BISHOP);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateBishop<C>(position, state, sets, s);
-    set = own<C>(position, ROOK);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateRook<C>(position, state, sets, s);
-    set = own<C>(position, QUEEN);
-    while ((s = popHighestSquare(&set)) != NO_SQUARE) evaluateQueen<C>(position, state, sets, s);
+    evaluateMen<C, KNIGHT>(position, state, sets, own<C>(position, KNIGHT));
+    evaluateMen<C, BISHOP>(position, state, sets, own<C>(position, BISHOP));
+    evaluateMen<C, ROOK>(position, state, sets, own<C>(position, ROOK));
+    evaluateMen<C, QUEEN>(position, state, sets, own<C>(position, QUEEN));
+    countEnemyHalf<C>(state, own<C>(position, ROOK) | own<C>(position, QUEEN));
     if (own<C>(position, BISHOP)) evaluateBishopTraps<C>(position, state);
 }
 
@@ -383,23 +401,25 @@ void evaluatePieces(const Position* position, EvaluationState* state) {
 }
 
 void evaluateWhiteBishop(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateBishop<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
+    evaluateMen<WHITE, BISHOP>(position, state, getEnemySets<WHITE>(position, state), squareBit[square]);
 }
 
 void evaluateWhiteKnight(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateKnight<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
+    evaluateMen<WHITE, KNIGHT>(position, state, getEnemySets<WHITE>(position, state), squareBit[square]);
 }
 
 void evaluateBlackKnight(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateKnight<BLACK>(position, state, getEnemySets<BLACK>(position, state), square);
+    evaluateMen<BLACK, KNIGHT>(position, state, getEnemySets<BLACK>(position, state), squareBit[square]);
 }
 
 void evaluateWhiteQueen(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateQueen<WHITE>(position, state, getEnemySets<WHITE>(position, state), square);
+    evaluateMen<WHITE, QUEEN>(position, state, getEnemySets<WHITE>(position, state), squareBit[square]);
+    countEnemyHalf<WHITE>(state, squareBit[square]);
 }
 
 void evaluateBlackQueen(const Position* position, EvaluationState* state, int32_t square) {
-    evaluateQueen<BLACK>(position, state, getEnemySets<BLACK>(position, state), square);
+    evaluateMen<BLACK, QUEEN>(position, state, getEnemySets<BLACK>(position, state), squareBit[square]);
+    countEnemyHalf<BLACK>(state, squareBit[square]);
 }
 
 void evaluateWhiteBishopTraps(const Position* position, EvaluationState* state) {
