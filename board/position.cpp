@@ -477,19 +477,23 @@ void unmakeMove(SearchContext* context) {
     if (from == to) return;
 
     position->pawnHashValue = record->savedPawnHashValue;
-    position->piecesOfCode[piece[to]] &= clearMask[to];
     position->kingSquare[side] = record->savedKingSquare;
-    piece[from] = piece[to];
+    int32_t moved = piece[to];
     piece[to] = record->capturedPiece;
     if (record->restoreSquare[0] == from) {
-        int32_t promoted = piece[from];
+        // A promotion: the new man leaves, the pawn comes back.
+        int32_t pawn = record->restorePiece[0];
+        position->piecesOfCode[moved] &= clearMask[to];
+        position->piecesOfCode[pawn] |= squareBit[from];
         position->pawnCount[side]++;
-        position->materialSignature -= (uint32_t)materialCountUnit[promoted];
-        position->phaseWeight -= phaseWeightOfPiece[promoted];
+        position->materialSignature -= (uint32_t)materialCountUnit[moved];
+        position->phaseWeight -= phaseWeightOfPiece[moved];
         position->phase = lookUpPhase(position->phaseWeight);
-        piece[from] = record->restorePiece[0];
+        piece[from] = pawn;
+    } else {
+        position->piecesOfCode[moved] ^= squareBit[from] | squareBit[to];
+        piece[from] = moved;
     }
-    position->piecesOfCode[piece[from]] |= squareBit[from];
     position->halfMoveClock = record->savedHalfMoveClock;
     position->castlingRights = record->savedCastlingRights;
     position->allPieces = record->savedOccupancy[0];
