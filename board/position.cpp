@@ -345,7 +345,6 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
 
     // The man moves.
     position->piecesOfColor[side] ^= squareBit[from] | squareBit[to];
-    position->piecesOfCode[mover] &= clearMask[from];
     key ^= pieceKey(mover, from) ^ pieceKey(mover, to);
     uint8_t rights = position->castlingRights;
     uint8_t newRights = rights & castlingRightsMask[from] & castlingRightsMask[to];
@@ -402,6 +401,10 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
             record->restoreSquare[0] = from;
             record->restorePiece[0] = mover;
             piece[to] = promoted;
+            // The pawn's set gains the to-square here and loses it again
+            // with the from-square below.
+            position->piecesOfCode[mover] ^= squareBit[to];
+            position->piecesOfCode[promoted] |= squareBit[to];
             position->pawnCount[side]--;
             position->materialSignature += (uint32_t)materialCountUnit[promoted];
             key ^= pieceKey(promoted, to) ^ pieceKey(mover, to);
@@ -436,7 +439,7 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
         }
     }
 
-    position->piecesOfCode[piece[to]] |= squareBit[to];
+    position->piecesOfCode[mover] ^= squareBit[from] | squareBit[to];
     position->allPieces = position->piecesOfColor[WHITE] | position->piecesOfColor[BLACK];
     position->hashValue = key;
     return result;
