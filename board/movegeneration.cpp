@@ -290,10 +290,48 @@ static void appendPawnPushRecords(StagedMoveList* list) {
     }
 }
 
+// Quiet moves of the lowest history value (counter zero, or no table) sort
+// after every move of higher value, in order of generation: the quiet and
+// check stages gather them apart and put them in at the end, where
+// inserting each would walk back through the whole list. Together with the
+// moves inserted they keep to the list's capacity, so the same moves are
+// dropped as by inserting all of them.
+struct UnvaluedMoves {
+    Move moves[MAX_MOVES];
+    int32_t count;
+};
+
+static void addQuietMove(StagedMoveList* list, UnvaluedMoves* unvalued,
+                         const uint16_t* historyRow, int32_t from, int32_t to) {
+    if (list->count + unvalued->count >= MAX_MOVES) return;
+    Move move = packQuietMove(historyRow, from, to);
+    if (historyRow && historyRow[to]) {
+        insertMoveSorted(list, move);
+    } else {
+        unvalued->moves[unvalued->count++] = move;
+    }
+}
+
+// The gathered moves go in after the moves of higher value, before any of
+// lower value, as insertMoveSorted would have placed them.
+static void insertUnvaluedMoves(StagedMoveList* list, const UnvaluedMoves* unvalued) {
+    int32_t lowerThan = (int32_t)((uint32_t)-QUIET_MOVE_BASE << 16);
+    int32_t index = list->count;
+    while (index > 0 && (int32_t)list->moves[index - 1] < lowerThan) index--;
+    if (index < list->count) {
+        memmove(&list->moves[index + unvalued->count], &list->moves[index],
+                (size_t)(list->count - index) * sizeof(Move));
+    }
+    memcpy(&list->moves[index], unvalued->moves, (size_t)unvalued->count * sizeof(Move));
+    list->count += unvalued->count;
+}
+
 void generateQuietMoves(StagedMoveList* list) {
     appendPawnPushRecords(list);
     list->count = 0;
     list->nextIndex = 0;
+    UnvaluedMoves unvalued;
+    unvalued.count = 0;
     Bitboard empty = ~list->position->allPieces;
     for (int32_t i = 0; i < list->attackSetCount; i++) {
         int32_t from = list->attackSets[i].square;
@@ -302,9 +340,10 @@ void generateQuietMoves(StagedMoveList* list) {
         uint8_t squares[64];
         int32_t count = getSquareList(targets, squares);
         for (int32_t j = 0; j < count; j++) {
-            insertMoveSorted(list, packQuietMove(historyRow, from, squares[j]));
+            addQuietMove(list, &unvalued, historyRow, from, squares[j]);
         }
     }
+    insertUnvaluedMoves(list, &unvalued);
 }
 
 // What the check generator needs to know about the enemy king: the lines
