@@ -692,13 +692,20 @@ static void runStage(StagedMoveList* list, int32_t stage) {
     }
 }
 
-bool isLosingCapture(Position* position, Move move) {
+// A capture can lose material only when its man is worth more than the
+// victim.
+static bool isCaptureByMoreValuableMan(const Position* position, Move move) {
     return pieceValue[position->piece[getFromSquare(move)]] >
-               pieceValue[position->piece[getToSquare(move)]] &&
-           getStaticExchangeValue(position, move) < 0;
+           pieceValue[position->piece[getToSquare(move)]];
 }
 
-Move getNextMove(StagedMoveList* list) {
+bool isLosingCapture(Position* position, Move move) {
+    return isCaptureByMoreValuableMan(position, move) && getStaticExchangeValue(position, move) < 0;
+}
+
+// The stages' walk: tests the moves of the current list, puts aside those
+// that fail, and runs the next stage when the list is exhausted.
+static __attribute__((noinline)) Move getNextMoveOfStages(StagedMoveList* list) {
     for (;;) {
         int32_t stage = moveStages[list->stageIndex];
         while (list->nextIndex < list->count) {
@@ -718,6 +725,22 @@ Move getNextMove(StagedMoveList* list) {
         list->stageIndex++;
         runStage(list, moveStages[list->stageIndex]);
     }
+}
+
+// Most calls hand out the next move of the current list with no exchange
+// test; they are answered here, without the set-up of the stages' walk.
+Move getNextMove(StagedMoveList* list) {
+    if (list->nextIndex < list->count) {
+        int32_t stage = moveStages[list->stageIndex];
+        Move move = list->moves[list->nextIndex];
+        bool captureStage = stage == STAGE_CAPTURES || stage == STAGE_QUIESCENCE_CAPTURES;
+        if (stage != STAGE_QUIET_CHECKS &&
+            !(captureStage && isCaptureByMoreValuableMan(list->position, move))) {
+            list->nextIndex++;
+            return move;
+        }
+    }
+    return getNextMoveOfStages(list);
 }
 
 void generateLegalMoves(SearchContext* context, StagedMoveList* out) {
