@@ -185,7 +185,10 @@ Bitboard getPiecesReachingSquare(const Position* position, int32_t square, int32
 
 // ---------------------------------------------------------------- captures
 
-void addCaptureMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
+// Inlined into the capture generator, which calls it for most men.
+static inline __attribute__((always_inline)) void insertCaptureMoves(StagedMoveList* list,
+                                                                     int32_t from,
+                                                                     Bitboard targets) {
     const Position* position = list->position;
     int32_t attackerRank = captureVictimRank[position->piece[from]];
     int32_t to;
@@ -193,6 +196,10 @@ void addCaptureMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
         int32_t value = 6 * captureVictimRank[position->piece[to]] - attackerRank;
         insertMoveSorted(list, packMoveWithValue(from, to, 0, value));
     }
+}
+
+void addCaptureMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
+    insertCaptureMoves(list, from, targets);
 }
 
 void addPromotionMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
@@ -244,7 +251,7 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
                          (side == WHITE ? getBlackPawnAttacks(targets) : getWhitePawnAttacks(targets));
     while ((from = popHighestSquare(&capturing)) != NO_SQUARE) {
         Bitboard pawnTargets = emptyBoardAttacks[PAWN | side][from] & targets;
-        if (pawnTargets) addCaptureMoves(list, from, withoutHashMove(list, from, pawnTargets));
+        if (pawnTargets) insertCaptureMoves(list, from, withoutHashMove(list, from, pawnTargets));
     }
 
     Bitboard pieces = getMovablePieces(position, side);
@@ -252,7 +259,7 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
         Bitboard attacks = withoutHashMove(
             list, from, getAttacksByPieceCode(from, position->piece[from], position->allPieces));
         if (recordAttackSets) appendAttackSet(list, from, attacks);
-        if (attacks & opponents) addCaptureMoves(list, from, attacks & opponents);
+        if (attacks & opponents) insertCaptureMoves(list, from, attacks & opponents);
     }
 
     int32_t king = position->kingSquare[side];
@@ -262,7 +269,7 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
     }
     attacks = withoutHashMove(list, king, attacks);
     if (recordAttackSets) appendAttackSet(list, king, attacks);
-    if (attacks & opponents) addCaptureMoves(list, king, attacks & opponents);
+    if (attacks & opponents) insertCaptureMoves(list, king, attacks & opponents);
 }
 
 void generateCaptures(StagedMoveList* list) {
