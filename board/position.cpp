@@ -588,18 +588,24 @@ inline Bitboard getAttackersAmong(int32_t square, Bitboard occupancy, const Atta
 
 } // namespace
 
-Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+// Inlined into the king tests, which every move made in the search runs.
+static inline __attribute__((always_inline)) Bitboard
+getAttackersOf(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
     return getAttackersAmong(square, occupancy, getMenOfColor(position, color));
+}
+
+Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+    return getAttackersOf(position, square, color, occupancy);
 }
 
 int32_t isPositionLegal(const Position* position) {
     int32_t side = position->activeColor;
-    return getAttackers(position, position->kingSquare[1 - side], side, position->allPieces) == 0;
+    return getAttackersOf(position, position->kingSquare[1 - side], side, position->allPieces) == 0;
 }
 
 int32_t isNotInCheck(const Position* position) {
     int32_t side = position->activeColor;
-    return getAttackers(position, position->kingSquare[side], 1 - side, position->allPieces) == 0;
+    return getAttackersOf(position, position->kingSquare[side], 1 - side, position->allPieces) == 0;
 }
 
 bool isPseudoLegalMove(const Position* position, Move move) {
