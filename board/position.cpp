@@ -44,9 +44,8 @@ inline int32_t maximum(int32_t a, int32_t b) { return a > b ? a : b; }
 
 // A pawn move onto the en-passant square captures en passant only when that
 // square is empty: a man standing there is taken by an ordinary capture.
-inline bool isEnPassantCapture(const Position* position, int32_t mover, int32_t to,
-                               int32_t enPassantSquare) {
-    return pieceType(mover) == PAWN && to == enPassantSquare && position->piece[to] == NO_PIECE;
+inline bool isEnPassantCapture(int32_t mover, int32_t victim, int32_t to, int32_t enPassantSquare) {
+    return pieceType(mover) == PAWN && to == enPassantSquare && victim == NO_PIECE;
 }
 
 // The square of the pawn taken en passant: the capturer's rank, the
@@ -338,7 +337,6 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
 
     int32_t mover = piece[from];
     int32_t victim = piece[to];
-    bool enPassant = isEnPassantCapture(position, mover, to, enPassantSquare);
     Bitboard occupancyBefore = position->allPieces;
     record->capturedPiece = victim;
     record->restoreSquare[0] = record->restoreSquare[1] = NO_SQUARE;
@@ -383,7 +381,7 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
         if (distance[from][to] == 2) {
             position->enPassantSquare = (from + to) / 2;
             key ^= zobristKeys[position->enPassantSquare];
-        } else if (enPassant) {
+        } else if (isEnPassantCapture(mover, victim, to, enPassantSquare)) {
             int32_t square = enPassantVictimSquare(from, to);
             int32_t pawn = piece[square];
             record->restoreSquare[0] = square;
@@ -751,7 +749,7 @@ int32_t getStaticExchangeValue(Position* position, Move move) {
     Bitboard bothColors = getAttackersAmong(to, position->allPieces, getMenOfBothColors(position));
     Bitboard attackers[2] = {bothColors & position->piecesOfColor[WHITE],
                              bothColors & position->piecesOfColor[BLACK]};
-    bool enPassant = isEnPassantCapture(position, mover, to, position->enPassantSquare);
+    bool enPassant = isEnPassantCapture(mover, victim, to, position->enPassantSquare);
 
     int32_t gain = playExchangeMove(position, move, attackers);
     if (enPassant) {
