@@ -185,7 +185,10 @@ Bitboard getPiecesReachingSquare(const Position* position, int32_t square, int32
 
 // ---------------------------------------------------------------- captures
 
-void addCaptureMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
+// Inlined into the capture generator, which calls it for most men.
+static inline __attribute__((always_inline)) void insertCaptureMoves(StagedMoveList* list,
+                                                                     int32_t from,
+                                                                     Bitboard targets) {
     const Position* position = list->position;
     int32_t attackerRank = captureVictimRank[position->piece[from]];
     int32_t to;
@@ -193,6 +196,10 @@ void addCaptureMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
         int32_t value = 6 * captureVictimRank[position->piece[to]] - attackerRank;
         insertMoveSorted(list, packMoveWithValue(from, to, 0, value));
     }
+}
+
+void addCaptureMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
+    insertCaptureMoves(list, from, targets);
 }
 
 void addPromotionMoves(StagedMoveList* list, int32_t from, Bitboard targets) {
@@ -244,7 +251,7 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
                          (side == WHITE ? getBlackPawnAttacks(targets) : getWhitePawnAttacks(targets));
     while ((from = popHighestSquare(&capturing)) != NO_SQUARE) {
         Bitboard pawnTargets = emptyBoardAttacks[PAWN | side][from] & targets;
-        if (pawnTargets) addCaptureMoves(list, from, withoutHashMove(list, from, pawnTargets));
+        if (pawnTargets) insertCaptureMoves(list, from, withoutHashMove(list, from, pawnTargets));
     }
 
     Bitboard pieces = getMovablePieces(position, side);
@@ -252,7 +259,7 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
         Bitboard attacks = withoutHashMove(
             list, from, getAttacksByPieceCode(from, position->piece[from], position->allPieces));
         if (recordAttackSets) appendAttackSet(list, from, attacks);
-        if (attacks & opponents) addCaptureMoves(list, from, attacks & opponents);
+        if (attacks & opponents) insertCaptureMoves(list, from, attacks & opponents);
     }
 
     int32_t king = position->kingSquare[side];
@@ -262,7 +269,7 @@ static void generateCaptureMoves(StagedMoveList* list, bool recordAttackSets) {
     }
     attacks = withoutHashMove(list, king, attacks);
     if (recordAttackSets) appendAttackSet(list, king, attacks);
-    if (attacks & opponents) addCaptureMoves(list, king, attacks & opponents);
+    if (attacks & opponents) insertCaptureMoves(list, king, attacks & opponents);
 }
 
 void generateCaptures(StagedMoveList* list) {
@@ -290,10 +297,48 @@ static void appendPawnPushRecords(StagedMoveList* list) {
     }
 }
 
+// Quiet moves of the lowest history value (counter zero, or no table) sort
+// after every move of higher value, in order of generation: the quiet and
+// check stages gather them apart and put them in at the end, where
+// inserting each would walk back through the whole list. Together with the
+// moves inserted they keep to the list's capacity, so the same moves are
+// dropped as by inserting all of them.
+struct UnvaluedMoves {
+    Move moves[MAX_MOVES];
+    int32_t count;
+};
+
+static void addQuietMove(StagedMoveList* list, UnvaluedMoves* unvalued,
+                         const uint16_t* historyRow, int32_t from, int32_t to) {
+    if (list->count + unvalued->count >= MAX_MOVES) return;
+    Move move = packQuietMove(historyRow, from, to);
+    if (historyRow && historyRow[to]) {
+        insertMoveSorted(list, move);
+    } else {
+        unvalued->moves[unvalued->count++] = move;
+    }
+}
+
+// The gathered moves go in after the moves of higher value, before any of
+// lower value, as insertMoveSorted would have placed them.
+static void insertUnvaluedMoves(StagedMoveList* list, const UnvaluedMoves* unvalued) {
+    int32_t lowerThan = (int32_t)((uint32_t)-QUIET_MOVE_BASE << 16);
+    int32_t index = list->count;
+    while (index > 0 && (int32_t)list->moves[index - 1] < lowerThan) index--;
+    if (index < list->count) {
+        memmove(&list->moves[index + unvalued->count], &list->moves[index],
+                (size_t)(list->count - index) * sizeof(Move));
+    }
+    memcpy(&list->moves[index], unvalued->moves, (size_t)unvalued->count * sizeof(Move));
+    list->count += unvalued->count;
+}
+
 void generateQuietMoves(StagedMoveList* list) {
     appendPawnPushRecords(list);
     list->count = 0;
     list->nextIndex = 0;
+    UnvaluedMoves unvalued;
+    unvalued.count = 0;
     Bitboard empty = ~list->position->allPieces;
     for (int32_t i = 0; i < list->attackSetCount; i++) {
         int32_t from = list->attackSets[i].square;
@@ -302,9 +347,10 @@ void generateQuietMoves(StagedMoveList* list) {
         uint8_t squares[64];
         int32_t count = getSquareList(targets, squares);
         for (int32_t j = 0; j < count; j++) {
-            insertMoveSorted(list, packQuietMove(historyRow, from, squares[j]));
+            addQuietMove(list, &unvalued, historyRow, from, squares[j]);
         }
     }
+    insertUnvaluedMoves(list, &unvalued);
 }
 
 // What the check generator needs to know about the enemy king: the lines
@@ -653,13 +699,20 @@ static void runStage(StagedMoveList* list, int32_t stage) {
     }
 }
 
-bool isLosingCapture(Position* position, Move move) {
+// A capture can lose material only when its man is worth more than the
+// victim.
+static bool isCaptureByMoreValuableMan(const Position* position, Move move) {
     return pieceValue[position->piece[getFromSquare(move)]] >
-               pieceValue[position->piece[getToSquare(move)]] &&
-           getStaticExchangeValue(position, move) < 0;
+           pieceValue[position->piece[getToSquare(move)]];
 }
 
-Move getNextMove(StagedMoveList* list) {
+bool isLosingCapture(Position* position, Move move) {
+    return isCaptureByMoreValuableMan(position, move) && getStaticExchangeValue(position, move) < 0;
+}
+
+// The stages' walk: tests the moves of the current list, puts aside those
+// that fail, and runs the next stage when the list is exhausted.
+static __attribute__((noinline)) Move getNextMoveOfStages(StagedMoveList* list) {
     for (;;) {
         int32_t stage = moveStages[list->stageIndex];
         while (list->nextIndex < list->count) {
@@ -679,6 +732,22 @@ Move getNextMove(StagedMoveList* list) {
         list->stageIndex++;
         runStage(list, moveStages[list->stageIndex]);
     }
+}
+
+// Most calls hand out the next move of the current list with no exchange
+// test; they are answered here, without the set-up of the stages' walk.
+Move getNextMove(StagedMoveList* list) {
+    if (list->nextIndex < list->count) {
+        int32_t stage = moveStages[list->stageIndex];
+        Move move = list->moves[list->nextIndex];
+        bool captureStage = stage == STAGE_CAPTURES || stage == STAGE_QUIESCENCE_CAPTURES;
+        if (stage != STAGE_QUIET_CHECKS &&
+            !(captureStage && isCaptureByMoreValuableMan(list->position, move))) {
+            list->nextIndex++;
+            return move;
+        }
+    }
+    return getNextMoveOfStages(list);
 }
 
 void generateLegalMoves(SearchContext* context, StagedMoveList* out) {

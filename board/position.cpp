@@ -44,9 +44,8 @@ inline int32_t maximum(int32_t a, int32_t b) { return a > b ? a : b; }
 
 // A pawn move onto the en-passant square captures en passant only when that
 // square is empty: a man standing there is taken by an ordinary capture.
-inline bool isEnPassantCapture(const Position* position, int32_t mover, int32_t to,
-                               int32_t enPassantSquare) {
-    return pieceType(mover) == PAWN && to == enPassantSquare && position->piece[to] == NO_PIECE;
+inline bool isEnPassantCapture(int32_t mover, int32_t victim, int32_t to, int32_t enPassantSquare) {
+    return pieceType(mover) == PAWN && to == enPassantSquare && victim == NO_PIECE;
 }
 
 // The square of the pawn taken en passant: the capturer's rank, the
@@ -338,14 +337,12 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
 
     int32_t mover = piece[from];
     int32_t victim = piece[to];
-    bool enPassant = isEnPassantCapture(position, mover, to, enPassantSquare);
     Bitboard occupancyBefore = position->allPieces;
     record->capturedPiece = victim;
     record->restoreSquare[0] = record->restoreSquare[1] = NO_SQUARE;
 
     // The man moves.
     position->piecesOfColor[side] ^= squareBit[from] | squareBit[to];
-    position->piecesOfCode[mover] &= clearMask[from];
     key ^= pieceKey(mover, from) ^ pieceKey(mover, to);
     uint8_t rights = position->castlingRights;
     uint8_t newRights = rights & castlingRightsMask[from] & castlingRightsMask[to];
@@ -384,7 +381,7 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
         if (distance[from][to] == 2) {
             position->enPassantSquare = (from + to) / 2;
             key ^= zobristKeys[position->enPassantSquare];
-        } else if (enPassant) {
+        } else if (isEnPassantCapture(mover, victim, to, enPassantSquare)) {
             int32_t square = enPassantVictimSquare(from, to);
             int32_t pawn = piece[square];
             record->restoreSquare[0] = square;
@@ -402,6 +399,10 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
             record->restoreSquare[0] = from;
             record->restorePiece[0] = mover;
             piece[to] = promoted;
+            // The pawn's set gains the to-square here and loses it again
+            // with the from-square below.
+            position->piecesOfCode[mover] ^= squareBit[to];
+            position->piecesOfCode[promoted] |= squareBit[to];
             position->pawnCount[side]--;
             position->materialSignature += (uint32_t)materialCountUnit[promoted];
             key ^= pieceKey(promoted, to) ^ pieceKey(mover, to);
@@ -436,7 +437,7 @@ int32_t makeMoveOfColor(SearchContext* context, Move move) {
         }
     }
 
-    position->piecesOfCode[piece[to]] |= squareBit[to];
+    position->piecesOfCode[mover] ^= squareBit[from] | squareBit[to];
     position->allPieces = position->piecesOfColor[WHITE] | position->piecesOfColor[BLACK];
     position->hashValue = key;
     return result;
@@ -477,19 +478,23 @@ void unmakeMove(SearchContext* context) {
     if (from == to) return;
 
     position->pawnHashValue = record->savedPawnHashValue;
-    position->piecesOfCode[piece[to]] &= clearMask[to];
     position->kingSquare[side] = record->savedKingSquare;
-    piece[from] = piece[to];
+    int32_t moved = piece[to];
     piece[to] = record->capturedPiece;
     if (record->restoreSquare[0] == from) {
-        int32_t promoted = piece[from];
+        // A promotion: the new man leaves, the pawn comes back.
+        int32_t pawn = record->restorePiece[0];
+        position->piecesOfCode[moved] &= clearMask[to];
+        position->piecesOfCode[pawn] |= squareBit[from];
         position->pawnCount[side]++;
-        position->materialSignature -= (uint32_t)materialCountUnit[promoted];
-        position->phaseWeight -= phaseWeightOfPiece[promoted];
+        position->materialSignature -= (uint32_t)materialCountUnit[moved];
+        position->phaseWeight -= phaseWeightOfPiece[moved];
         position->phase = lookUpPhase(position->phaseWeight);
-        piece[from] = record->restorePiece[0];
+        piece[from] = pawn;
+    } else {
+        position->piecesOfCode[moved] ^= squareBit[from] | squareBit[to];
+        piece[from] = moved;
     }
-    position->piecesOfCode[piece[from]] |= squareBit[from];
     position->halfMoveClock = record->savedHalfMoveClock;
     position->castlingRights = record->savedCastlingRights;
     position->allPieces = record->savedOccupancy[0];
@@ -581,18 +586,24 @@ inline Bitboard getAttackersAmong(int32_t square, Bitboard occupancy, const Atta
 
 } // namespace
 
-Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+// Inlined into the king tests, which every move made in the search runs.
+static inline __attribute__((always_inline)) Bitboard
+getAttackersOf(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
     return getAttackersAmong(square, occupancy, getMenOfColor(position, color));
+}
+
+Bitboard getAttackers(const Position* position, int32_t square, int32_t color, Bitboard occupancy) {
+    return getAttackersOf(position, square, color, occupancy);
 }
 
 int32_t isPositionLegal(const Position* position) {
     int32_t side = position->activeColor;
-    return getAttackers(position, position->kingSquare[1 - side], side, position->allPieces) == 0;
+    return getAttackersOf(position, position->kingSquare[1 - side], side, position->allPieces) == 0;
 }
 
 int32_t isNotInCheck(const Position* position) {
     int32_t side = position->activeColor;
-    return getAttackers(position, position->kingSquare[side], 1 - side, position->allPieces) == 0;
+    return getAttackersOf(position, position->kingSquare[side], 1 - side, position->allPieces) == 0;
 }
 
 bool isPseudoLegalMove(const Position* position, Move move) {
@@ -738,7 +749,7 @@ int32_t getStaticExchangeValue(Position* position, Move move) {
     Bitboard bothColors = getAttackersAmong(to, position->allPieces, getMenOfBothColors(position));
     Bitboard attackers[2] = {bothColors & position->piecesOfColor[WHITE],
                              bothColors & position->piecesOfColor[BLACK]};
-    bool enPassant = isEnPassantCapture(position, mover, to, position->enPassantSquare);
+    bool enPassant = isEnPassantCapture(mover, victim, to, position->enPassantSquare);
 
     int32_t gain = playExchangeMove(position, move, attackers);
     if (enPassant) {

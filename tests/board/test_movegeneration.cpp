@@ -610,6 +610,53 @@ TEST(Movegeneration, QuietMovesFollowTheHistory) {
     EXPECT_EQ(valuedText(list.moves, 4), "e2e4:-23500 d2d4:-23500 g1f3:-23900 g1h3:-24000");
 }
 
+// The quiet and check stages hand out their moves in the order of a stable
+// sort by value of the order of generation (which a list without history,
+// where all values are equal, shows), whatever the counters: zero, equal,
+// or so large that the value reads as negative.
+TEST(Movegeneration, QuietAndCheckStagesSortTheGenerationOrderStably) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "3k4/8/2n5/8/4N3/1q6/3PR3/R3K2B w Q - 0 1",
+    };
+    const uint16_t counters[] = {0, 300, 0, 60000, 300, 0, 16384, 1, 0, 0};
+    // 0: quiet moves; 1: quiet checks; 2: checks with captures.
+    auto runStage = [](SearchContext* context, uint16_t* history, int32_t stage) {
+        StagedMoveList list = rootList(context, history, NO_MOVE);
+        generateCaptures(&list);
+        if (stage == 0) {
+            generateQuietMoves(&list);
+        } else {
+            generateChecks(&list, stage == 2);
+        }
+        return MoveVector(list.moves, list.moves + list.count);
+    };
+    for (const char* fen : fens) {
+        std::unique_ptr<SearchContext> context = contextFromFen(fen);
+        for (int32_t stage = 0; stage < 3; stage++) {
+            MoveVector generated = runStage(context.get(), nullptr, stage);
+            std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
+            for (size_t i = 0; i < generated.size(); i++) {
+                history[getHistoryIndex(generated[i], &context->position)] =
+                    counters[i % (sizeof counters / sizeof counters[0])];
+            }
+            MoveVector expected;
+            for (Move move : generated) {
+                int32_t counter = history[getHistoryIndex(move, &context->position)];
+                expected.push_back(packMoveWithValue(getFromSquare(move), getToSquare(move),
+                                                     getPromotionPiece(move), counter - 24000));
+            }
+            std::stable_sort(expected.begin(), expected.end(), [](Move a, Move b) {
+                return getMoveValue(a) > getMoveValue(b);
+            });
+            EXPECT_EQ(valuedText(runStage(context.get(), history.data(), stage)),
+                      valuedText(expected))
+                << fen << " stage " << stage;
+        }
+    }
+}
+
 TEST(Movegeneration, HashMoveIsLeftOut) {
     struct Case {
         const char* fen;
