@@ -186,19 +186,16 @@ int32_t recognizeQueenTwoPawnsAgainstQueen(const Position* position, int32_t c, 
     return areOnOneFileOr(pawns, pawnFilesAB, pawnFilesGH) ? 4 : FULL_SCALE;
 }
 
-// The side's part of the imbalance, white's sign.
-uint32_t getSideImbalance(const Position* position, int32_t colour) {
+// The side's part of the imbalance, white's sign; bishopPair is the packed
+// bishop-pair value. The knight and rook terms share the factor of the pawns
+// over five (the sums wrap alike).
+inline uint32_t getSideImbalance(const Position* position, int32_t colour, uint32_t bishopPair) {
     uint32_t pawnsOverFive = (uint32_t)(position->pawnCount[colour] - 5);
     uint32_t knights = (uint32_t)getMaterialCount(position, KNIGHT + colour);
     uint32_t rooks = (uint32_t)getMaterialCount(position, ROOK + colour);
     uint32_t queens = (uint32_t)getMaterialCount(position, QUEEN + colour);
-    uint32_t value = (uint32_t)packScore(2, 14) * (pawnsOverFive * knights) -
-                     (uint32_t)packScore(11, 3) * (pawnsOverFive * rooks);
-    if (hasBishopPair(position, colour)) {
-        // The options may be set while a search runs.
-        value += (uint32_t)packScore(loadRelaxed(valueBishopPairOpening),
-                                     loadRelaxed(valueBishopPairEndgame));
-    }
+    uint32_t value = pawnsOverFive * ((uint32_t)packScore(2, 14) * knights - (uint32_t)packScore(11, 3) * rooks);
+    if (hasBishopPair(position, colour)) value += bishopPair;
     if (rooks >= 2) {
         value -= (uint32_t)packScore(7, 21);
     } else if (rooks + queens > 1) {
@@ -400,7 +397,10 @@ int32_t getMaterialScale(const Position* position, int32_t score) {
 }
 
 int32_t evaluateMaterialImbalance(const Position* position) {
-    return (int32_t)(getSideImbalance(position, WHITE) - getSideImbalance(position, BLACK));
+    // The options may be set while a search runs; both sides read one value.
+    const uint32_t bishopPair =
+        (uint32_t)packScore(loadRelaxed(valueBishopPairOpening), loadRelaxed(valueBishopPairEndgame));
+    return (int32_t)(getSideImbalance(position, WHITE, bishopPair) - getSideImbalance(position, BLACK, bishopPair));
 }
 
 int32_t interpolateScore(int32_t total, const Position* position) {
