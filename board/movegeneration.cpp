@@ -298,9 +298,10 @@ static void appendPawnPushRecords(StagedMoveList* list) {
 }
 
 // Quiet moves of the lowest history value (counter zero, or no table) sort
-// after every move of higher value, in order of generation: the quiet and
-// check stages gather them apart and put them in at the end, where
-// inserting each would walk back through the whole list. Together with the
+// after every move of higher value, in order of generation: the quiet stage
+// gathers them apart and puts them in at the end, where inserting each
+// would walk back through the whole list (check lists are too short for
+// this to pay). Together with the
 // moves inserted they keep to the list's capacity, so the same moves are
 // dropped as by inserting all of them.
 struct UnvaluedMoves {

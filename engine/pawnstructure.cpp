@@ -207,10 +207,6 @@ template <typename To, typename From> void copyCachedFields(To* to, const From* 
     to->score = from->score;
 }
 
-} // namespace
-
-namespace {
-
 // A missing entry: the structure is computed and stored. Kept out of line,
 // so that the common hit does not pay for the registers it needs.
 __attribute__((noinline)) void storePawnStructure(const Position* position, EvaluationState* state,

@@ -51,6 +51,11 @@ int32_t getSingularThreshold(const NodeState* node) {
     return adjustMateScoreByPly(node->hashValue, node->ply) - SINGULAR_MARGIN;
 }
 
+bool isSlider(int32_t pieceCode) {
+    int32_t type = pieceType(pieceCode);
+    return type == BISHOP || type == ROOK || type == QUEEN;
+}
+
 // Whether a man of the piece code on the square attacks the target square
 // with the given occupancy (the target itself occupied): the attack tables of
 // the empty board and, for a slider, the squares between.
@@ -58,13 +63,7 @@ bool attacksSquare(int32_t square, int32_t pieceCode, int32_t target, Bitboard o
     int32_t type = pieceType(pieceCode);
     int32_t table = type == PAWN ? pieceCode : type;
     if (!testSquare(emptyBoardAttacks[table][square], target)) return false;
-    return type == PAWN || type == KNIGHT || type == KING ||
-           (squaresBetween[square][target] & occupancy) == 0;
-}
-
-bool isSlider(int32_t pieceCode) {
-    int32_t type = pieceType(pieceCode);
-    return type == BISHOP || type == ROOK || type == QUEEN;
+    return !isSlider(pieceCode) || (squaresBetween[square][target] & occupancy) == 0;
 }
 
 } // namespace
